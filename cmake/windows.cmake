@@ -1,0 +1,47 @@
+# The Win32 side: the plugin DLL, the stand-in editor and what they share.
+enable_language(RC)
+
+if(MINGW)
+  # Static runtime: the DLL and the programs import only Windows' own DLLs.
+  add_link_options(-static -static-libgcc -static-libstdc++)
+endif()
+
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+if(DEFINED SCINTILLA_DLL AND EXISTS "${SCINTILLA_DLL}")
+  configure_file(${SCINTILLA_DLL} ${CMAKE_BINARY_DIR}/Scintilla.dll COPYONLY)
+endif()
+
+add_library(quorvel_win32 INTERFACE)
+target_compile_definitions(quorvel_win32 INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+target_link_libraries(quorvel_win32 INTERFACE user32 gdi32 comctl32)
+
+add_library(quorvel_core STATIC
+  commands/insert_table.cpp
+  commands/modeless_window.cpp
+  commands/frmtable.cpp
+  commands/frmAbout.cpp
+  frame/plugin_base.cpp
+  frame/main.cpp
+  settings/settings_file.cpp)
+target_link_libraries(quorvel_core PUBLIC quorvel_portable quorvel_win32 PRIVATE quorvel_warnings)
+
+# The product. The .def pins the six undecorated exports and nothing else.
+add_library(Quorvel SHARED frame/exports.cpp frame/Quorvel.def frame/version.rc)
+target_link_libraries(Quorvel PRIVATE quorvel_core quorvel_warnings)
+set_target_properties(Quorvel PROPERTIES PREFIX "" OUTPUT_NAME Quorvel
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/plugins/Quorvel)
+if(MINGW)
+  target_link_options(Quorvel PRIVATE -s)
+endif()
+
+# The stand-in editor.
+add_library(standin_core STATIC standin/editor.cpp standin/plugin_host.cpp)
+target_link_libraries(standin_core PUBLIC quorvel_portable quorvel_win32 PRIVATE quorvel_warnings)
+target_include_directories(standin_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+
+add_executable(standin WIN32 standin/main.cpp standin/app.rc)
+target_link_libraries(standin PRIVATE standin_core quorvel_warnings)
+target_include_directories(standin PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/standin)
+if(MINGW)
+  target_link_options(standin PRIVATE -municode)
+endif()

@@ -1,0 +1,22 @@
+// "Table": pick rows and columns, press Create, and the table is written at the caret.
+#pragma once
+
+#include "commands/modeless_window.h"
+
+namespace quorvel {
+
+class frmtable final : public ModelessWindow {
+public:
+    enum : int { button1 = 101, label1, label2, comboBox1, comboBox2 };
+
+    // Builds a new window and shows it without blocking.
+    static HWND Show() noexcept;
+
+private:
+    frmtable() noexcept;
+    void onControlsCreated() override;
+    void onCommand(int id, int notifyCode) override;
+    void button1_Click();
+};
+
+}  // namespace quorvel

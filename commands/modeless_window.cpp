@@ -1,0 +1,223 @@
+#include "commands/modeless_window.h"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+#include <commctrl.h>
+
+#include "frame/host.h"
+#include "frame/module.h"
+#include "frame/plugin_base.h"
+
+namespace quorvel {
+namespace {
+
+constexpr int kBaseCellWidth = 6;
+constexpr int kBaseCellHeight = 13;
+constexpr int kComboListRows = 12;
+constexpr DWORD kWindowStyle =
+    DS_SHELLFONT | WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX;
+
+// Every window of ours that is open, so shutdown can close them before the library goes.
+std::vector<HWND>& openWindows() {
+    static std::vector<HWND> windows;
+    return windows;
+}
+
+class WindowDC {
+public:
+    explicit WindowDC(HWND hwnd) noexcept : hwnd_(hwnd), dc_(::GetDC(hwnd)) {}
+    ~WindowDC() {
+        if (dc_ != nullptr) ::ReleaseDC(hwnd_, dc_);
+    }
+    WindowDC(const WindowDC&) = delete;
+    WindowDC& operator=(const WindowDC&) = delete;
+    HDC get() const noexcept { return dc_; }
+
+private:
+    HWND hwnd_;
+    HDC dc_;
+};
+
+class SelectedFont {
+public:
+    SelectedFont(HDC dc, HFONT font) noexcept : dc_(dc), old_(::SelectObject(dc, font)) {}
+    ~SelectedFont() { ::SelectObject(dc_, old_); }
+    SelectedFont(const SelectedFont&) = delete;
+    SelectedFont& operator=(const SelectedFont&) = delete;
+
+private:
+    HDC dc_;
+    HGDIOBJ old_;
+};
+
+// An empty DLGTEMPLATEEX: the dialog manager supplies the shell font, keyboard
+// handling and a dialog procedure; the controls are made in code.
+std::vector<WORD> dialogTemplate(const char16_t* title) {
+    std::vector<WORD> t;
+    const auto dword = [&t](DWORD v) {
+        t.push_back(LOWORD(v));
+        t.push_back(HIWORD(v));
+    };
+    const auto text = [&t](const char16_t* s) {
+        for (; *s != u'\0'; ++s) t.push_back(static_cast<WORD>(*s));
+        t.push_back(0);
+    };
+    t.push_back(1);       // dlgVer
+    t.push_back(0xFFFF);  // signature
+    dword(0);             // helpID
+    dword(0);             // exStyle
+    dword(kWindowStyle);
+    t.push_back(0);  // no items
+    for (int i = 0; i < 4; ++i) t.push_back(0);  // x, y, cx, cy: set once the font is known
+    t.push_back(0);  // no menu
+    t.push_back(0);  // default class
+    text(title);
+    t.push_back(8);    // point size
+    t.push_back(400);  // weight
+    t.push_back(MAKEWORD(FALSE, DEFAULT_CHARSET));  // italic, charset
+    text(u"MS Shell Dlg");
+    return t;
+}
+
+}  // namespace
+
+SIZE averageCharCell(HDC dc) noexcept {
+    static const wchar_t alphabet[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    SIZE extent{};
+    ::GetTextExtentPoint32W(dc, alphabet, 52, &extent);
+    TEXTMETRICW metrics{};
+    ::GetTextMetricsW(dc, &metrics);
+    return SIZE{(extent.cx / 26 + 1) / 2, metrics.tmHeight};
+}
+
+void ModelessWindow::closeAll() noexcept {
+    const std::vector<HWND> windows = openWindows();  // destroying edits the list
+    for (HWND hwnd : windows) ::DestroyWindow(hwnd);
+}
+
+std::size_t ModelessWindow::openCount() noexcept { return openWindows().size(); }
+
+HWND ModelessWindow::show(std::unique_ptr<ModelessWindow> window) noexcept {
+    try {
+        openWindows().reserve(openWindows().size() + 1);
+        const std::vector<WORD> tmpl = dialogTemplate(window->spec_.title);
+        ModelessWindow* const self = window.release();
+        // From WM_INITDIALOG on, the window owns the object and frees it at WM_NCDESTROY.
+        HWND hwnd = ::CreateDialogIndirectParamW(thisModule(), reinterpret_cast<LPCDLGTEMPLATEW>(tmpl.data()),
+                                                 nullptr, dialogProc, reinterpret_cast<LPARAM>(self));
+        if (hwnd == nullptr) {
+            if (self->hwnd_ == nullptr) delete self;  // WM_INITDIALOG never came
+            return nullptr;
+        }
+        ::ShowWindow(hwnd, SW_SHOW);
+        // The first control in tab order that takes focus holds it; labels do not.
+        ::SendMessageW(hwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(::GetNextDlgTabItem(hwnd, nullptr, FALSE)), TRUE);
+        return hwnd;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+INT_PTR CALLBACK ModelessWindow::dialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+    auto* self = reinterpret_cast<ModelessWindow*>(::GetWindowLongPtrW(hwnd, DWLP_USER));
+    if (message == WM_INITDIALOG) {
+        self = reinterpret_cast<ModelessWindow*>(lParam);
+        self->hwnd_ = hwnd;
+        ::SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
+    }
+    if (self == nullptr) return FALSE;
+
+    INT_PTR result = FALSE;
+    ++self->depth_;
+    try {
+        result = self->handleMessage(message, wParam, lParam);
+    } catch (...) {
+        // Nothing may unwind into the dialog manager; a window that failed goes away.
+        if (!self->destroyed_) ::DestroyWindow(hwnd);
+        result = TRUE;
+    }
+    --self->depth_;
+    if (self->destroyed_ && self->depth_ == 0) delete self;
+    return result;
+}
+
+INT_PTR ModelessWindow::handleMessage(UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+        case WM_INITDIALOG: {
+            openWindows().push_back(hwnd_);
+            createControls();
+            onControlsCreated();
+            const HWND npp = PluginBase::nppData._nppHandle;
+            ::SendMessageW(npp, NPPM_MODELESSDIALOG, MODELESSDIALOGADD, reinterpret_cast<LPARAM>(hwnd_));
+            ::SendMessageW(npp, NPPM_DARKMODESUBCLASSANDTHEME, kDarkModeInitialise, reinterpret_cast<LPARAM>(hwnd_));
+            return FALSE;  // focus is set once the window is shown
+        }
+        case WM_COMMAND:
+            // IDOK and IDCANCEL (Enter and Escape with no button of that kind) do nothing.
+            if (LOWORD(wParam) != IDOK && LOWORD(wParam) != IDCANCEL) onCommand(LOWORD(wParam), HIWORD(wParam));
+            return TRUE;
+        case WM_CLOSE:
+            close();
+            return TRUE;
+        case WM_DESTROY: {
+            ::SendMessageW(PluginBase::nppData._nppHandle, NPPM_MODELESSDIALOG, MODELESSDIALOGREMOVE,
+                           reinterpret_cast<LPARAM>(hwnd_));
+            auto& windows = openWindows();
+            windows.erase(std::remove(windows.begin(), windows.end(), hwnd_), windows.end());
+            return TRUE;
+        }
+        case WM_NCDESTROY:
+            ::SetWindowLongPtrW(hwnd_, DWLP_USER, 0);
+            destroyed_ = true;
+            return FALSE;
+        default:
+            return FALSE;
+    }
+}
+
+void ModelessWindow::createControls() {
+    const auto font = reinterpret_cast<HFONT>(::SendMessageW(hwnd_, WM_GETFONT, 0, 0));
+    const WindowDC dc(hwnd_);
+    const SelectedFont selected(dc.get(), font);
+    const SIZE cell = averageCharCell(dc.get());
+    const auto sx = [&cell](int v) { return ::MulDiv(v, cell.cx, kBaseCellWidth); };
+    const auto sy = [&cell](int v) { return ::MulDiv(v, cell.cy, kBaseCellHeight); };
+
+    for (std::size_t i = 0; i < spec_.controlCount; ++i) {
+        const ControlSpec& c = spec_.controls[i];
+        int width = sx(c.width);
+        int height = sy(c.height);
+        if (c.autoSize) {
+            SIZE extent{};
+            const std::u16string_view text(c.text);
+            ::GetTextExtentPoint32W(dc.get(), wide(c.text), static_cast<int>(text.size()), &extent);
+            width = extent.cx;
+            height = extent.cy;
+        }
+        if (std::wstring_view(c.windowClass) == WC_COMBOBOXW) height += sy(kBaseCellHeight) * kComboListRows;  // the open list
+        HWND child = ::CreateWindowExW(0, c.windowClass, wide(c.text), WS_CHILD | WS_VISIBLE | c.style, sx(c.x),
+                                       sy(c.y), width, height, hwnd_,
+                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), thisModule(), nullptr);
+        ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    }
+
+    RECT frame{0, 0, sx(spec_.clientWidth), sy(spec_.clientHeight)};
+    ::AdjustWindowRectEx(&frame, static_cast<DWORD>(::GetWindowLongW(hwnd_, GWL_STYLE)), FALSE,
+                         static_cast<DWORD>(::GetWindowLongW(hwnd_, GWL_EXSTYLE)));
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+
+    // Centred on the editor's monitor, each further window a little down and to the right.
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    ::GetMonitorInfoW(::MonitorFromWindow(PluginBase::nppData._nppHandle, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const RECT& work = monitor.rcWork;
+    const int step = sy(20) * static_cast<int>((openWindows().size() - 1) % 8);
+    ::SetWindowPos(hwnd_, nullptr, work.left + (work.right - work.left - width) / 2 + step,
+                   work.top + (work.bottom - work.top - height) / 2 + step, width, height,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,67 @@
+// A small non-modal window whose controls are laid out in pixels for a dialog font
+// with a 6 x 13 average character cell, scaled to the font it really gets.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <memory>
+
+namespace quorvel {
+
+struct ControlSpec {
+    int id;
+    const wchar_t* windowClass;
+    const char16_t* text;
+    DWORD style;
+    int x, y, width, height;  // at the 6 x 13 cell
+    bool autoSize;            // labels: as large as their text
+};
+
+struct WindowSpec {
+    const char16_t* title;
+    int clientWidth, clientHeight;  // at the 6 x 13 cell
+    const ControlSpec* controls;    // in creation order, which is also the tab order
+    std::size_t controlCount;
+};
+
+class ModelessWindow {
+public:
+    ModelessWindow(const ModelessWindow&) = delete;
+    ModelessWindow& operator=(const ModelessWindow&) = delete;
+
+    // Destroys every window still open; nothing else happens to them.
+    static void closeAll() noexcept;
+    static std::size_t openCount() noexcept;
+
+protected:
+    explicit ModelessWindow(const WindowSpec& spec) noexcept : spec_(spec) {}
+    virtual ~ModelessWindow() = default;
+
+    // Creates and shows the window, which owns the object from then on.
+    static HWND show(std::unique_ptr<ModelessWindow> window) noexcept;
+
+    HWND handle() const noexcept { return hwnd_; }
+    HWND control(int id) const noexcept { return ::GetDlgItem(hwnd_, id); }
+    // The window was destroyed while a handler of ours was still running.
+    bool destroyed() const noexcept { return destroyed_; }
+    void close() noexcept { ::DestroyWindow(hwnd_); }
+
+    virtual void onControlsCreated() {}
+    virtual void onCommand(int id, int notifyCode) = 0;
+
+private:
+    static INT_PTR CALLBACK dialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+    INT_PTR handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void createControls();
+
+    const WindowSpec& spec_;
+    HWND hwnd_ = nullptr;
+    int depth_ = 0;  // handlers of ours on the stack
+    bool destroyed_ = false;
+};
+
+// The dialog manager's measure of a font: width of "A-Z a-z" / 52, rounded, by its height.
+SIZE averageCharCell(HDC dc) noexcept;
+
+}  // namespace quorvel

@@ -1,0 +1,62 @@
+// The HTML table skeleton, produced as the exact fragments the editing view receives.
+// Host-independent: fragments go to a callback, one NUL-terminated ASCII text at a time.
+#pragma once
+
+#include <cstdint>
+
+namespace quorvel {
+
+// Longest cell fragment: "Row " + 10 digits + ", Cell " + 10 digits + NUL.
+inline constexpr int kCellFragmentCapacity = 32;
+
+namespace detail {
+
+// Writes the decimal digits of a positive value at `out`; returns the end.
+inline char* writeDecimal(char* out, std::int64_t value) noexcept {
+    char digits[20];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    while (n > 0) *out++ = digits[--n];
+    return out;
+}
+
+inline char* copyText(char* out, const char* text) noexcept {
+    while (*text != '\0') *out++ = *text++;
+    return out;
+}
+
+}  // namespace detail
+
+// Calls sink(const char*) once per fragment, in sending order.
+// The counters are 64-bit so that a count of INT32_MAX ends without wrapping.
+template <class Sink>
+void forEachTableFragment(std::int32_t rows, std::int32_t columns, Sink&& sink) {
+    sink("<table border=\"1\">\n");
+    char cell[kCellFragmentCapacity];
+    for (std::int64_t r = 1; r <= rows; ++r) {
+        sink("\t<tr>\n\t\t");
+        if (columns > 0) {
+            char* const rowEnd = detail::copyText(detail::writeDecimal(detail::copyText(cell, "Row "), r), ", Cell ");
+            for (std::int64_t c = 1; c <= columns; ++c) {
+                sink("<td>");
+                *detail::writeDecimal(rowEnd, c) = '\0';
+                sink(static_cast<const char*>(cell));
+                sink("</td>");
+            }
+        }
+        sink("\n\t</tr>\n");
+    }
+    sink("\t</table>");
+}
+
+// How many fragments forEachTableFragment produces: 2 + R * (2 + 3 * C).
+constexpr std::uint64_t tableFragmentCount(std::int32_t rows, std::int32_t columns) noexcept {
+    const std::uint64_t r = rows > 0 ? static_cast<std::uint64_t>(rows) : 0;
+    const std::uint64_t c = columns > 0 ? static_cast<std::uint64_t>(columns) : 0;
+    return 2 + r * (2 + 3 * c);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,82 @@
+// The six functions the editor calls. Each hands over to Main or the command table,
+// and nothing thrown may unwind into the editor.
+#include <cstdlib>
+#include <cstring>
+
+#include "frame/host.h"
+#include "frame/main.h"
+#include "frame/plugin_base.h"
+
+using quorvel::Main;
+using quorvel::NppData;
+using quorvel::PluginBase;
+using quorvel::SCNotification;
+
+namespace {
+
+char16_t* _ptrPluginName = nullptr;
+
+void releaseName() noexcept {
+    std::free(_ptrPluginName);
+    _ptrPluginName = nullptr;
+}
+
+// A name handed out after shutdown is released when the library is unloaded.
+struct NameAtUnload {
+    NameAtUnload() = default;
+    NameAtUnload(const NameAtUnload&) = delete;
+    NameAtUnload& operator=(const NameAtUnload&) = delete;
+    ~NameAtUnload() { releaseName(); }
+} nameAtUnload;
+
+}  // namespace
+
+extern "C" {
+
+BOOL isUnicode() noexcept { return TRUE; }
+
+void setInfo(NppData notepadPlusData) noexcept {
+    PluginBase::nppData = notepadPlusData;
+    Main::CommandMenuInit();
+}
+
+void* getFuncsArray(int* nbF) noexcept {
+    if (nbF != nullptr) *nbF = static_cast<int>(PluginBase::_funcItems.Items().size());
+    return PluginBase::_funcItems.NativePointer();
+}
+
+LRESULT messageProc(UINT, WPARAM, LPARAM) noexcept { return TRUE; }
+
+const wchar_t* getName() noexcept {
+    if (_ptrPluginName == nullptr) {
+        // After shutdown a fresh copy: the released one must never be handed out.
+        _ptrPluginName = static_cast<char16_t*>(std::malloc(sizeof Main::PluginName));
+        if (_ptrPluginName == nullptr) return L"";
+        std::memcpy(_ptrPluginName, Main::PluginName, sizeof Main::PluginName);
+    }
+    return quorvel::wide(_ptrPluginName);
+}
+
+void beNotified(SCNotification* notifyCode) noexcept {
+    if (notifyCode == nullptr) return;
+    switch (notifyCode->nmhdr.code) {
+        case quorvel::NPPN_TBMODIFICATION:
+            PluginBase::_funcItems.RefreshItems();
+            Main::SetToolBarIcon();
+            break;
+        case quorvel::NPPN_SHUTDOWN:
+            Main::PluginCleanUp();
+            releaseName();
+            break;
+        default:
+            break;
+    }
+}
+
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) noexcept {
+    // Unloaded without a shutdown notification: still leave no window behind.
+    if (reason == DLL_PROCESS_DETACH && reserved == nullptr) Main::PluginCleanUpWindows();
+    return TRUE;
+}
+
+}  // extern "C"

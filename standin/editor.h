@@ -1,0 +1,98 @@
+// The least editor that hosts the plugin as Notepad++ does: a main window answering the
+// host messages the plugin sends, and two real Scintilla views that record every
+// message they receive.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "frame/host.h"
+
+namespace standin {
+
+struct ViewMessage {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    std::string text;  // the text of SCI_REPLACESEL
+};
+
+struct DarkModeRequest {
+    WPARAM flags;
+    HWND window;
+};
+
+class Editor {
+public:
+    // visible: shown on the display, for a person or a screenshot.
+    explicit Editor(bool visible = false);
+    ~Editor();
+    Editor(const Editor&) = delete;
+    Editor& operator=(const Editor&) = delete;
+
+    bool ok() const noexcept { return main_ != nullptr && views_[0] != nullptr && views_[1] != nullptr; }
+    const std::wstring& error() const noexcept { return error_; }
+
+    HWND mainWindow() const noexcept { return main_; }
+    HWND view(int index) const noexcept { return views_[index]; }
+    quorvel::NppData nppData() const noexcept { return {main_, views_[0], views_[1]}; }
+
+    // Which view NPPM_GETCURRENTSCINTILLA reports: 0 first, 1 second.
+    void setCurrentView(int index) noexcept { current_ = index; }
+    // What NPPM_GETPLUGINSCONFIGDIR stores; longer texts are cut to the buffer.
+    void setConfigDir(std::u16string directory) { configDir_ = std::move(directory); }
+
+    const std::vector<ViewMessage>& messages(int view) const noexcept { return records_[view]; }
+    std::vector<std::string> replaceSelTexts(int view) const;
+    std::size_t scintillaMessageCount(int view) const;  // messages in Scintilla's range
+    void clearMessages() noexcept;
+
+    // Looking at and setting up a view; not recorded.
+    std::string text(int view) const;
+    std::intptr_t caret(int view) const;
+    std::intptr_t anchor(int view) const;
+    void setText(int view, const std::string& text);
+    void select(int view, std::intptr_t anchor, std::intptr_t caret);
+
+    const std::vector<HWND>& modelessDialogs() const noexcept { return modeless_; }
+    const std::vector<DarkModeRequest>& darkModeRequests() const noexcept { return darkMode_; }
+    std::size_t configDirRequests() const noexcept { return configDirRequests_; }
+
+    // Handles every message waiting, routing registered dialogs' keys as the editor does.
+    void pump();
+    // The message loop until the main window is closed.
+    int run();
+    // One message as the editor's loop treats it.
+    void dispatch(MSG& msg);
+
+protected:
+    // The editor's own reaction to a menu command and to closing; overridden by the plugin host.
+    virtual bool onMenuCommand(UINT id);
+    virtual void onClose();
+
+private:
+    static LRESULT CALLBACK mainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+    static LRESULT CALLBACK viewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                     DWORD_PTR ref) noexcept;
+    LRESULT handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT query(int view, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
+    void layout() noexcept;
+
+    HMODULE scintilla_ = nullptr;
+    HWND main_ = nullptr;
+    HWND views_[2] = {nullptr, nullptr};
+    int current_ = 0;
+    bool running_ = false;  // run() owns the loop: closing ends it
+    std::u16string configDir_;
+    std::vector<ViewMessage> records_[2];
+    mutable int quiet_ = 0;
+    std::vector<HWND> modeless_;
+    std::vector<DarkModeRequest> darkMode_;
+    std::size_t configDirRequests_ = 0;
+    std::wstring error_;
+};
+
+}  // namespace standin

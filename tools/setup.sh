@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Installs everything the build and the tests need on Debian 12, as root.
+# Idempotent: a second run only checks and returns.
+set -euo pipefail
+
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${QUORVEL_BUILD:-$top/build}
+third=$build/third_party
+stamp_pkgs=/var/lib/quorvel-setup.pkgs
+
+packages=(
+  cmake ninja-build make pkg-config dpkg-dev file zip unzip
+  g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
+  wine wine32:i386 wine64 xvfb xauth x11-utils imagemagick
+  googletest libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev valgrind
+)
+
+need_install=0
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
+  need_install=1
+fi
+
+# A deb-src entry for bookworm main, with the URI the machine already uses.
+src_list=/etc/apt/sources.list.d/quorvel-src.sources
+if [ ! -f "$src_list" ]; then
+  uri=$(awk '/^URIs:/ {u=$2} /^Suites:/ && / bookworm( |$)/ {print u; exit}' /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
+  if [ -z "$uri" ] && [ -f /etc/apt/sources.list ]; then
+    uri=$(awk '$1=="deb" && $3=="bookworm" {print $2; exit}' /etc/apt/sources.list)
+  fi
+  [ -n "$uri" ] || { echo "setup: no bookworm entry in the apt sources to take a deb-src URI from" >&2; exit 1; }
+  printf 'Types: deb-src\nURIs: %s\nSuites: bookworm\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' "$uri" >"$src_list"
+  need_install=1
+fi
+
+want=$(printf '%s\n' "${packages[@]}" | sha256sum | cut -c1-16)
+if [ "$need_install" = 1 ] || [ "$(cat "$stamp_pkgs" 2>/dev/null)" != "$want" ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  apt-get install -y -q --no-install-recommends "${packages[@]}"
+  echo "$want" >"$stamp_pkgs"
+fi
+
+# Scintilla.dll (32- and 64-bit) from Debian's scite source package, built in the build tree.
+mkdir -p "$third"
+if [ ! -d "$third/scite-src/scintilla/win32" ]; then
+  rm -rf "$third/scite-src" "$third/src-dl" && mkdir -p "$third/src-dl"
+  (cd "$third/src-dl" && apt-get source -q --download-only scite >/dev/null && dpkg-source -x --no-check ./*.dsc "$third/scite-src" >/dev/null)
+  rm -rf "$third/src-dl"
+fi
+build_scintilla() { # arch triplet
+  local out=$third/scintilla-$1
+  [ -f "$out/Scintilla.dll" ] && return 0
+  rm -rf "$out" && cp -r "$third/scite-src/scintilla" "$out"
+  # Its makefile links the runtime statically, so the DLL needs nothing beside it.
+  make -s -C "$out/win32" -j"$(nproc)" \
+    CXX="$2-g++-posix" AR="$2-ar" RANLIB="$2-ranlib" WINDRES="$2-windres" \
+    ../bin/Scintilla.dll >"$out/build.log" 2>&1 || { tail -20 "$out/build.log" >&2; exit 1; }
+  cp "$out/bin/Scintilla.dll" "$out/Scintilla.dll"
+}
+build_scintilla x86 i686-w64-mingw32
+build_scintilla x64 x86_64-w64-mingw32
+
+# The Wine prefix, created under a display so its desktop has one.
+prefix=$build/wine-prefix
+if [ ! -f "$prefix/.quorvel-ready" ]; then
+  rm -rf "$prefix"
+  WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' \
+    xvfb-run -a sh -c 'wineboot -i >/dev/null 2>&1; wine reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f >/dev/null 2>&1; wineserver -w'
+  touch "$prefix/.quorvel-ready"
+fi
+echo "setup: ready"
