@@ -35,7 +35,7 @@ if(MINGW)
 endif()
 
 # The stand-in editor.
-add_library(standin_core STATIC standin/editor.cpp standin/plugin_host.cpp)
+add_library(standin_core STATIC standin/editor.cpp standin/plugin_host.cpp standin/screenshot.cpp standin/controls.cpp)
 target_link_libraries(standin_core PUBLIC quorvel_portable quorvel_win32 PRIVATE quorvel_warnings)
 target_include_directories(standin_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 

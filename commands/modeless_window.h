@@ -27,6 +27,7 @@ struct WindowSpec {
 
 class ModelessWindow {
 public:
+    virtual ~ModelessWindow() = default;
     ModelessWindow(const ModelessWindow&) = delete;
     ModelessWindow& operator=(const ModelessWindow&) = delete;
 
@@ -36,7 +37,6 @@ public:
 
 protected:
     explicit ModelessWindow(const WindowSpec& spec) noexcept : spec_(spec) {}
-    virtual ~ModelessWindow() = default;
 
     // Creates and shows the window, which owns the object from then on.
     static HWND show(std::unique_ptr<ModelessWindow> window) noexcept;

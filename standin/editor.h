@@ -29,7 +29,7 @@ class Editor {
 public:
     // visible: shown on the display, for a person or a screenshot.
     explicit Editor(bool visible = false);
-    ~Editor();
+    virtual ~Editor();
     Editor(const Editor&) = delete;
     Editor& operator=(const Editor&) = delete;
 

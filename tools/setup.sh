@@ -11,7 +11,7 @@ stamp_pkgs=/var/lib/quorvel-setup.pkgs
 packages=(
   cmake ninja-build make pkg-config dpkg-dev file zip unzip
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
-  wine wine32:i386 wine64 xvfb xauth x11-utils imagemagick
+  wine wine32:i386 wine64 fonts-wine xvfb xauth x11-utils imagemagick
   googletest libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev valgrind
 )
 

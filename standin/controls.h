@@ -1,0 +1,19 @@
+// Finding and working a window's controls as a user would, for scripts and tests.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace standin {
+
+// Direct children of the given class, in z-order (creation order).
+std::vector<HWND> childrenOfClass(HWND parent, const std::wstring& windowClass);
+// The direct child whose text is `text`, or null.
+HWND childWithText(HWND parent, const std::wstring& text);
+std::wstring windowText(HWND hwnd);
+// Presses the button with that text; false when there is none.
+bool click(HWND parent, const std::wstring& buttonText);
+
+}  // namespace standin

@@ -1,0 +1,187 @@
+// The whole plugin, loaded from plugins\Quorvel\Quorvel.dll by the stand-in editor.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "controls.h"
+#include "frame/func_items.h"
+#include "frame/host.h"
+#include "plugin_fixture.h"
+
+namespace {
+
+using testing_support::settle;
+using PluginTest = PluginFixture;
+
+// Straight to the library, for what the editor never does in its own order.
+struct RawPlugin {
+    RawPlugin() : module(::LoadLibraryW((standin::PluginHost::programDir() + L"\\plugins\\Quorvel\\Quorvel.dll").c_str())) {}
+    ~RawPlugin() {
+        if (module != nullptr) ::FreeLibrary(module);
+    }
+    RawPlugin(const RawPlugin&) = delete;
+    RawPlugin& operator=(const RawPlugin&) = delete;
+    template <class F>
+    F get(const char* name) const {
+        return reinterpret_cast<F>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
+    }
+    void notify(unsigned code) const {
+        alignas(8) unsigned char record[256] = {};
+        quorvel::Sci_NotifyHeader header{nullptr, 0, code};
+        std::memcpy(record, &header, sizeof header);
+        get<void (*)(quorvel::SCNotification*)>("beNotified")(reinterpret_cast<quorvel::SCNotification*>(record));
+    }
+    HMODULE module;
+};
+
+std::int32_t idInArray(void* array, int index) {
+    std::int32_t id = 0;
+    std::memcpy(&id, static_cast<unsigned char*>(array) + index * quorvel::kNativeLayout.size + quorvel::kNativeLayout.cmdID, 4);
+    return id;
+}
+
+TEST_F(PluginTest, MenuShowsTheCommandsInOrder) {
+    ASSERT_TRUE(load());
+    EXPECT_EQ(host->pluginName(), L"Quorvel");
+    EXPECT_EQ(host->commandCount(), 2);
+    EXPECT_EQ(host->menuItems(), (std::vector<std::wstring>{L"Create Table", L"About"}));
+    const auto* record = static_cast<const unsigned char*>(host->commandArray());
+    for (int i = 0; i < 2; ++i) {
+        const unsigned char* r = record + i * quorvel::kNativeLayout.size;
+        std::uint64_t shortcut = 0, function = 0;
+        std::int32_t check = -1;
+        std::memcpy(&shortcut, r + quorvel::kNativeLayout.pShKey, sizeof(void*));
+        std::memcpy(&function, r + quorvel::kNativeLayout.pFunc, sizeof(void*));
+        std::memcpy(&check, r + quorvel::kNativeLayout.init2Check, 4);
+        EXPECT_EQ(shortcut, 0u) << "no shortcut";
+        EXPECT_NE(function, 0u);
+        EXPECT_EQ(check, 0);
+    }
+}
+
+TEST_F(PluginTest, CreateTableFromTheMenuWritesIntoTheCurrentView) {
+    ASSERT_TRUE(load());
+    host->chooseCommand(0);
+    host->chooseCommand(0);
+    settle(*host);
+    ASSERT_EQ(host->modelessDialogs().size(), 2u) << "two independent table windows";
+    const HWND table = lastDialog();
+    const auto combos = standin::childrenOfClass(table, L"ComboBox");
+    ASSERT_EQ(combos.size(), 2u);
+    ::SetWindowTextW(combos[0], L"3");
+    ::SetWindowTextW(combos[1], L"4");
+    host->setCurrentView(1);
+    ASSERT_TRUE(standin::click(table, L"Create"));
+    settle(*host);
+    EXPECT_FALSE(::IsWindow(table));
+    EXPECT_EQ(host->replaceSelTexts(1).size(), 2u + 3u * (2u + 3u * 4u));
+    EXPECT_NE(host->text(1).find("<td>Row 3, Cell 4</td>\n\t</tr>\n\t</table>"), std::string::npos);
+    EXPECT_EQ(host->modelessDialogs().size(), 1u);
+}
+
+TEST_F(PluginTest, AboutOpensAndCloses) {
+    ASSERT_TRUE(load());
+    host->chooseCommand(1);
+    settle(*host);
+    const HWND about = lastDialog();
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(standin::windowText(about), L"About");
+    ASSERT_TRUE(standin::click(about, L"Close"));
+    settle(*host);
+    EXPECT_FALSE(::IsWindow(about));
+}
+
+TEST_F(PluginTest, IdentifiersComeBackOnEveryToolbarNotification) {
+    ASSERT_TRUE(load());
+    // The stand-in wrote 22000 and 22001; the plugin's copy must agree, which shows
+    // through the array staying as the editor wrote it and commands dispatching by it.
+    EXPECT_EQ(idInArray(host->commandArray(), 0), 22000);
+    EXPECT_EQ(idInArray(host->commandArray(), 1), 22001);
+    host->chooseCommand(1);
+    settle(*host);
+    EXPECT_EQ(host->modelessDialogs().size(), 1u);
+}
+
+TEST_F(PluginTest, ShutdownClosesEveryWindowBeforeTheLibraryGoes) {
+    ASSERT_TRUE(load());
+    host->chooseCommand(0);
+    host->chooseCommand(1);
+    settle(*host);
+    const std::vector<HWND> windows = host->modelessDialogs();
+    ASSERT_EQ(windows.size(), 2u);
+    ::SetWindowTextW(standin::childrenOfClass(windows[0], L"ComboBox")[0], L"2");
+    ::SetWindowTextW(standin::childrenOfClass(windows[0], L"ComboBox")[1], L"2");
+    host->shutdownAndUnload();
+    settle(*host);
+    for (HWND w : windows) EXPECT_FALSE(::IsWindow(w));
+    EXPECT_EQ(host->scintillaMessageCount(0) + host->scintillaMessageCount(1), 0u) << "nothing written at shutdown";
+    EXPECT_TRUE(testing_support::exists(iniPath()));
+}
+
+TEST_F(PluginTest, ClosingTheEditorRunsShutdownThenUnloads) {
+    ASSERT_TRUE(load());
+    host->chooseCommand(1);
+    settle(*host);
+    const HWND about = lastDialog();
+    ::SendMessageW(host->mainWindow(), WM_CLOSE, 0, 0);
+    settle(*host);
+    EXPECT_FALSE(::IsWindow(about));
+    EXPECT_FALSE(host->loaded());
+    EXPECT_TRUE(testing_support::exists(iniPath()));
+}
+
+TEST_F(PluginTest, RepeatedLoadAndUnloadInOneProcess) {
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(load());
+        host->chooseCommand(0);
+        settle(*host, 0);
+        host->shutdownAndUnload();
+    }
+    EXPECT_TRUE(host->modelessDialogs().empty());
+}
+
+TEST(PluginExports, BeforeSetInfo) {
+    RawPlugin plugin;
+    ASSERT_NE(plugin.module, nullptr);
+    int count = -1;
+    EXPECT_EQ(plugin.get<void* (*)(int*)>("getFuncsArray")(&count), nullptr);
+    EXPECT_EQ(count, 0);
+    plugin.notify(1002);  // toolbar notification with nothing registered
+    plugin.notify(1009);  // shutdown with no name and no settings path
+    EXPECT_EQ(plugin.get<void* (*)(int*)>("getFuncsArray")(&count), nullptr);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(plugin.get<BOOL (*)()>("isUnicode")(), TRUE);
+}
+
+TEST(PluginExports, NameBufferLifecycle) {
+    RawPlugin plugin;
+    const auto getName = plugin.get<const wchar_t* (*)()>("getName");
+    const wchar_t* first = getName();
+    EXPECT_EQ(first, getName()) << "one buffer";
+    EXPECT_STREQ(first, L"Quorvel");
+    plugin.notify(1009);
+    const wchar_t* after = getName();
+    ASSERT_NE(after, nullptr);
+    EXPECT_STREQ(after, L"Quorvel") << "a fresh copy after shutdown, never the released one";
+}
+
+TEST_F(PluginTest, UnknownNotificationsAndMessagesChangeNothing) {
+    ASSERT_TRUE(load());
+    const std::int32_t before0 = idInArray(host->commandArray(), 0);
+    for (unsigned code = 0; code <= 2000; ++code) {
+        if (code != 1002 && code != 1009) host->notify(code);
+    }
+    const auto messageProc = reinterpret_cast<LRESULT (*)(UINT, WPARAM, LPARAM)>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"Quorvel.dll"), "messageProc")));
+    ASSERT_NE(messageProc, nullptr);
+    EXPECT_EQ(messageProc(WM_USER, 1, 2), 1);
+    EXPECT_EQ(messageProc(0, 0, 0), 1);
+    for (int i = 0; i < 5; ++i) host->notify(1002);
+    EXPECT_EQ(idInArray(host->commandArray(), 0), before0);
+    EXPECT_EQ(host->commandCount(), 2);
+    EXPECT_TRUE(host->modelessDialogs().empty());
+    EXPECT_FALSE(testing_support::exists(iniPath())) << "only shutdown writes";
+}
+
+}  // namespace

@@ -1,0 +1,413 @@
+// The table and About windows, driven through their controls as a user would.
+#include <windows.h>
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "commands/frmAbout.h"
+#include "commands/frmtable.h"
+#include "commands/table_text.h"
+#include "controls.h"
+#include "editor.h"
+#include "frame/host_messages.h"
+#include "frame/plugin_base.h"
+#include "wine_support.h"
+
+namespace {
+
+using quorvel::frmAbout;
+using quorvel::frmtable;
+using testing_support::MessageBoxWatcher;
+using testing_support::settle;
+
+std::wstring text(HWND hwnd) { return standin::windowText(hwnd); }
+
+class WindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(editor.ok());
+        quorvel::PluginBase::nppData = editor.nppData();
+    }
+    void TearDown() override {
+        quorvel::ModelessWindow::closeAll();
+        settle(editor);
+    }
+
+    HWND openTable() {
+        const HWND hwnd = frmtable::Show();
+        settle(editor);
+        return hwnd;
+    }
+    HWND rows(HWND table) const { return ::GetDlgItem(table, frmtable::comboBox1); }
+    HWND columns(HWND table) const { return ::GetDlgItem(table, frmtable::comboBox2); }
+    HWND create(HWND table) const { return ::GetDlgItem(table, frmtable::button1); }
+    void type(HWND combo, const wchar_t* value) {
+        ::SetWindowTextW(combo, value);
+        settle(editor, 1);
+    }
+    void press(HWND button) {
+        ::SendMessageW(button, BM_CLICK, 0, 0);
+        settle(editor, 1);
+    }
+    // Keys as the user types them: posted to the focus and routed by the editor's loop.
+    void key(UINT vk) {
+        const HWND focus = ::GetFocus();
+        ::PostMessageW(focus, WM_KEYDOWN, vk, 1);
+        ::PostMessageW(focus, WM_KEYUP, vk, 0xC0000001);
+        settle(editor, 1);
+    }
+    bool focusIn(HWND control) const {
+        const HWND focus = ::GetFocus();
+        return focus == control || ::GetParent(focus) == control;
+    }
+
+    standin::Editor editor;
+};
+
+TEST_F(WindowsTest, TableWindowAsSpecified) {
+    const HWND table = openTable();
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(::IsWindowVisible(table));
+    EXPECT_EQ(text(table), L"Table");
+    EXPECT_EQ(::GetWindow(table, GW_OWNER), nullptr);
+    const LONG style = ::GetWindowLongW(table, GWL_STYLE);
+    EXPECT_EQ(style & WS_MAXIMIZEBOX, 0);
+    EXPECT_NE(style & WS_MINIMIZEBOX, 0);
+    EXPECT_NE(style & WS_THICKFRAME, 0);
+    EXPECT_NE(style & WS_SYSMENU, 0);
+
+    EXPECT_EQ(text(create(table)), L"Create");
+    EXPECT_EQ(text(::GetDlgItem(table, frmtable::label1)), L"Row");
+    EXPECT_EQ(text(::GetDlgItem(table, frmtable::label2)), L"Column");
+    for (HWND combo : {rows(table), columns(table)}) {
+        ASSERT_EQ(::SendMessageW(combo, CB_GETCOUNT, 0, 0), 50);
+        for (int i = 0; i < 50; ++i) {
+            wchar_t item[8] = {};
+            ::SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item));
+            EXPECT_EQ(std::wstring(item), std::to_wstring(i + 1));
+        }
+        EXPECT_EQ(::SendMessageW(combo, CB_GETCURSEL, 0, 0), CB_ERR);
+        EXPECT_EQ(text(combo), L"");
+        EXPECT_EQ(::GetWindowLongW(combo, GWL_STYLE) & 3, CBS_DROPDOWN) << "editable text field";
+    }
+    EXPECT_TRUE(focusIn(create(table))) << "Create holds the focus";
+    // A focused button looks like the default one; away from it, none is.
+    ::SendMessageW(table, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(rows(table)), TRUE);
+    EXPECT_EQ(::GetWindowLongW(create(table), GWL_STYLE) & 0xF, BS_PUSHBUTTON) << "no default button";
+}
+
+TEST_F(WindowsTest, TabOrderThroughTheEditorsDialogRouting) {
+    const HWND table = openTable();
+    ASSERT_TRUE(focusIn(create(table)));
+    key(VK_TAB);
+    EXPECT_TRUE(focusIn(rows(table)));
+    key(VK_TAB);
+    EXPECT_TRUE(focusIn(columns(table)));
+    key(VK_TAB);
+    EXPECT_TRUE(focusIn(create(table))) << "labels are skipped";
+}
+
+TEST_F(WindowsTest, RegistersWithTheEditorAndAsksForDarkMode) {
+    const HWND table = openTable();
+    const HWND about = frmAbout::Show();
+    settle(editor);
+    EXPECT_EQ(editor.modelessDialogs(), (std::vector<HWND>{table, about}));
+    ASSERT_EQ(editor.darkModeRequests().size(), 2u);
+    EXPECT_EQ(editor.darkModeRequests()[0].window, table);
+    EXPECT_EQ(editor.darkModeRequests()[0].flags, 0xBu);
+    EXPECT_EQ(editor.darkModeRequests()[1].window, about);
+    ::SendMessageW(table, WM_CLOSE, 0, 0);
+    settle(editor);
+    EXPECT_EQ(editor.modelessDialogs(), (std::vector<HWND>{about})) << "unregistered when destroyed";
+}
+
+TEST_F(WindowsTest, CreateWritesToTheCurrentViewAndCloses) {
+    const HWND table = openTable();
+    type(rows(table), L"3");
+    ::SendMessageW(columns(table), CB_SETCURSEL, 3, 0);  // picks "4" from the list
+    editor.setCurrentView(1);
+    press(create(table));
+    EXPECT_FALSE(::IsWindow(table));
+    EXPECT_EQ(editor.replaceSelTexts(1).size(), quorvel::tableFragmentCount(3, 4));
+    EXPECT_NE(editor.text(1).find("<td>Row 3, Cell 4</td>"), std::string::npos);
+    EXPECT_EQ(editor.scintillaMessageCount(0), 0u);
+    EXPECT_EQ(quorvel::ModelessWindow::openCount(), 0u);
+}
+
+TEST_F(WindowsTest, ViewIsTheOneCurrentAtTheClick) {
+    editor.setCurrentView(1);
+    const HWND table = openTable();
+    type(rows(table), L"1");
+    type(columns(table), L"1");
+    editor.setCurrentView(0);  // the user switches views while the window is open
+    press(create(table));
+    EXPECT_EQ(editor.text(0), "<table border=\"1\">\n\t<tr>\n\t\t<td>Row 1, Cell 1</td>\n\t</tr>\n\t</table>");
+    EXPECT_EQ(editor.scintillaMessageCount(1), 0u);
+}
+
+TEST_F(WindowsTest, ClosingByTheFrameWritesNothing) {
+    const HWND table = openTable();
+    type(rows(table), L"2");
+    type(columns(table), L"2");
+    ::SendMessageW(table, WM_SYSCOMMAND, SC_CLOSE, 0);
+    settle(editor);
+    EXPECT_FALSE(::IsWindow(table));
+    EXPECT_EQ(editor.scintillaMessageCount(0) + editor.scintillaMessageCount(1), 0u);
+}
+
+TEST_F(WindowsTest, EnterAndEscapeNeitherCreateNorClose) {
+    const HWND table = openTable();
+    type(rows(table), L"2");
+    type(columns(table), L"2");
+    ::SetFocus(rows(table));
+    key(VK_RETURN);
+    key(VK_ESCAPE);
+    EXPECT_TRUE(::IsWindow(table));
+    EXPECT_EQ(editor.scintillaMessageCount(0), 0u);
+    ::SetFocus(create(table));
+    key(VK_RETURN);  // the focused button is pressed like any button
+    settle(editor);
+    EXPECT_FALSE(::IsWindow(table));
+    EXPECT_EQ(editor.replaceSelTexts(0).size(), quorvel::tableFragmentCount(2, 2));
+}
+
+TEST_F(WindowsTest, TwoTableWindowsAreIndependent) {
+    const HWND first = openTable();
+    const HWND second = openTable();
+    ASSERT_NE(first, second);
+    type(rows(first), L"1");
+    type(columns(first), L"2");
+    type(rows(second), L"2");
+    type(columns(second), L"1");
+    press(create(second));
+    EXPECT_FALSE(::IsWindow(second));
+    ASSERT_TRUE(::IsWindow(first));
+    EXPECT_EQ(text(rows(first)), L"1");
+    EXPECT_EQ(editor.replaceSelTexts(0).size(), quorvel::tableFragmentCount(2, 1));
+    press(create(first));
+    EXPECT_EQ(editor.replaceSelTexts(0).size(), quorvel::tableFragmentCount(2, 1) + quorvel::tableFragmentCount(1, 2));
+}
+
+TEST_F(WindowsTest, UnreadableOrTooLargeCountsWriteNothingAndSayWhy) {
+    struct Case {
+        const wchar_t* rows;
+        const wchar_t* columns;
+        int badField;
+        const wchar_t* mustSay;
+    };
+    const Case cases[] = {
+        {L"", L"", frmtable::comboBox1, L"enter the number of rows"},
+        {L"3", L"", frmtable::comboBox2, L"enter the number of columns"},
+        {L"abc", L"3", frmtable::comboBox1, L"is not a number of rows"},
+        {L"3", L"4.5", frmtable::comboBox2, L"is not a number of columns"},
+        {L"1,000", L"3", frmtable::comboBox1, L"digits only"},
+        {L"0x10", L"3", frmtable::comboBox1, L"digits only"},
+        {L"\x0663", L"3", frmtable::comboBox1, L"is not a number"},
+        {L"2147483648", L"1", frmtable::comboBox1, L"out of range"},
+        {L"20001", L"1", frmtable::comboBox1, L"at most 20,000 rows"},
+        {L"200", L"200", frmtable::comboBox2, L"at most 20,000 cells"},
+    };
+    const HWND table = openTable();
+    for (const Case& c : cases) {
+        type(rows(table), c.rows);
+        type(columns(table), c.columns);
+        MessageBoxWatcher watcher(table);
+        press(create(table));
+        EXPECT_EQ(watcher.count(), 1) << c.mustSay;
+        EXPECT_NE(watcher.lastText().find(c.mustSay), std::wstring::npos) << std::string(watcher.lastText().begin(), watcher.lastText().end());
+        EXPECT_EQ(watcher.lastTitle(), L"Quorvel");
+        ASSERT_TRUE(::IsWindow(table)) << c.mustSay;
+        EXPECT_EQ(text(rows(table)), c.rows) << "texts stay as typed";
+        EXPECT_EQ(text(columns(table)), c.columns);
+        const HWND bad = ::GetDlgItem(table, c.badField);
+        EXPECT_TRUE(focusIn(bad)) << c.mustSay;
+        DWORD start = 1, end = 0;
+        ::SendMessageW(bad, CB_GETEDITSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        EXPECT_EQ(start, 0u);
+        EXPECT_EQ(end, static_cast<DWORD>(::GetWindowTextLengthW(bad))) << "the text is selected for retyping";
+    }
+    EXPECT_EQ(editor.scintillaMessageCount(0) + editor.scintillaMessageCount(1), 0u);
+
+    // After all that, a good request still works in the same window.
+    type(rows(table), L" 60 ");
+    type(columns(table), L"3");
+    press(create(table));
+    EXPECT_FALSE(::IsWindow(table));
+    EXPECT_EQ(editor.replaceSelTexts(0).size(), quorvel::tableFragmentCount(60, 3));
+}
+
+TEST_F(WindowsTest, NonPositiveCountsWriteOnlyTheFrame) {
+    struct Case {
+        const wchar_t* rows;
+        const wchar_t* columns;
+        const char* document;
+    };
+    const Case cases[] = {
+        {L"0", L"7", "<table border=\"1\">\n\t</table>"},
+        {L"-3", L"4", "<table border=\"1\">\n\t</table>"},
+        {L"1", L"-2", "<table border=\"1\">\n\t<tr>\n\t\t\n\t</tr>\n\t</table>"},
+    };
+    for (const Case& c : cases) {
+        editor.setText(0, "");
+        const HWND table = openTable();
+        type(rows(table), c.rows);
+        type(columns(table), c.columns);
+        press(create(table));
+        EXPECT_FALSE(::IsWindow(table));
+        EXPECT_EQ(editor.text(0), c.document);
+    }
+}
+
+TEST_F(WindowsTest, FiftyByFiftyIsAccepted) {
+    const HWND table = openTable();
+    ::SendMessageW(rows(table), CB_SETCURSEL, 49, 0);
+    ::SendMessageW(columns(table), CB_SETCURSEL, 49, 0);
+    press(create(table));
+    EXPECT_FALSE(::IsWindow(table));
+    EXPECT_EQ(editor.replaceSelTexts(0).size(), 7602u);
+}
+
+TEST_F(WindowsTest, AboutWindowAsSpecifiedAndClosedByItsButton) {
+    const HWND first = frmAbout::Show();
+    const HWND second = frmAbout::Show();
+    settle(editor);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(text(first), L"About");
+    EXPECT_EQ(::GetWindowLongW(first, GWL_STYLE) & WS_MAXIMIZEBOX, 0);
+    EXPECT_EQ(text(::GetDlgItem(first, frmAbout::label1)), L"This is a simple Table Function.  ");
+    EXPECT_EQ(text(::GetDlgItem(first, frmAbout::label2)), L"Version 1.0");
+    EXPECT_EQ(text(::GetDlgItem(first, frmAbout::button1)), L"Close");
+    EXPECT_TRUE(focusIn(::GetDlgItem(second, frmAbout::button1)));
+    press(::GetDlgItem(first, frmAbout::button1));
+    EXPECT_FALSE(::IsWindow(first));
+    EXPECT_TRUE(::IsWindow(second)) << "closing one leaves the other";
+    key(VK_ESCAPE);
+    EXPECT_TRUE(::IsWindow(second)) << "no cancel button";
+}
+
+TEST_F(WindowsTest, CloseAllLeavesNoWindowAndWritesNothing) {
+    const HWND table = openTable();
+    type(rows(table), L"2");
+    type(columns(table), L"2");
+    const HWND about = frmAbout::Show();
+    quorvel::ModelessWindow::closeAll();
+    settle(editor);
+    EXPECT_FALSE(::IsWindow(table));
+    EXPECT_FALSE(::IsWindow(about));
+    EXPECT_TRUE(editor.modelessDialogs().empty());
+    EXPECT_EQ(editor.scintillaMessageCount(0), 0u);
+}
+
+// Sizes against the font the window really got, at whatever DPI the prefix has.
+class LayoutTest : public WindowsTest {
+protected:
+    struct Cell {
+        int cx, cy;
+    };
+    // Measured here the way the dialog manager does, independently of the plugin.
+    static Cell measure(HWND window, HFONT font) {
+        HDC dc = ::GetDC(window);
+        const HGDIOBJ old = ::SelectObject(dc, font);
+        SIZE size{};
+        ::GetTextExtentPoint32W(dc, L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 52, &size);
+        TEXTMETRICW tm{};
+        ::GetTextMetricsW(dc, &tm);
+        ::SelectObject(dc, old);
+        ::ReleaseDC(window, dc);
+        return {static_cast<int>((size.cx + 26) / 52), static_cast<int>(tm.tmHeight)};
+    }
+    static SIZE textSize(HWND window, HFONT font, const std::wstring& s) {
+        HDC dc = ::GetDC(window);
+        const HGDIOBJ old = ::SelectObject(dc, font);
+        SIZE size{};
+        ::GetTextExtentPoint32W(dc, s.c_str(), static_cast<int>(s.size()), &size);
+        ::SelectObject(dc, old);
+        ::ReleaseDC(window, dc);
+        return size;
+    }
+    static RECT clientRectOf(HWND child) {
+        RECT r{};
+        ::GetWindowRect(child, &r);
+        ::MapWindowPoints(nullptr, ::GetParent(child), reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    }
+    struct Expected {
+        int id, x, y, w, h;
+        bool autoSize, checkHeight;
+    };
+    void checkWindow(HWND window, int clientW, int clientH, std::initializer_list<Expected> controls) {
+        const auto font = reinterpret_cast<HFONT>(::SendMessageW(window, WM_GETFONT, 0, 0));
+        ASSERT_NE(font, nullptr);
+        const Cell cell = measure(window, font);
+        const auto sx = [&](int v) { return ::MulDiv(v, cell.cx, 6); };
+        const auto sy = [&](int v) { return ::MulDiv(v, cell.cy, 13); };
+        RECT client{};
+        ::GetClientRect(window, &client);
+        EXPECT_EQ(client.right, sx(clientW));
+        EXPECT_EQ(client.bottom, sy(clientH));
+        for (const Expected& e : controls) {
+            const HWND child = ::GetDlgItem(window, e.id);
+            const RECT r = clientRectOf(child);
+            EXPECT_EQ(r.left, sx(e.x)) << e.id;
+            EXPECT_EQ(r.top, sy(e.y)) << e.id;
+            if (e.autoSize) {
+                const SIZE t = textSize(window, font, standin::windowText(child));
+                EXPECT_EQ(r.right - r.left, t.cx) << e.id;
+                EXPECT_EQ(r.bottom - r.top, t.cy) << e.id;
+            } else {
+                EXPECT_EQ(r.right - r.left, sx(e.w)) << e.id;
+                if (e.checkHeight) {
+                    EXPECT_EQ(r.bottom - r.top, sy(e.h)) << e.id;
+                }
+            }
+            EXPECT_LE(r.right, client.right) << "control " << e.id << " clipped";
+            EXPECT_LE(r.bottom, client.bottom) << "control " << e.id << " clipped";
+        }
+        std::printf("cell %d x %d at %d dpi: client %ld x %ld\n", cell.cx, cell.cy, dpi(), client.right, client.bottom);
+    }
+    static int dpi() {
+        HDC screen = ::GetDC(nullptr);
+        const int d = ::GetDeviceCaps(screen, LOGPIXELSY);
+        ::ReleaseDC(nullptr, screen);
+        return d;
+    }
+};
+
+TEST_F(LayoutTest, RunsAtTheExpectedDpi) {
+    const char* expected = std::getenv("QUORVEL_EXPECT_DPI");
+    if (expected == nullptr) GTEST_SKIP() << "QUORVEL_EXPECT_DPI not set";
+    EXPECT_EQ(dpi(), std::atoi(expected));
+}
+
+TEST_F(LayoutTest, TableWindowScalesWithItsFont) {
+    const HWND table = openTable();
+    checkWindow(table, 175, 151,
+                {{frmtable::button1, 83, 104, 75, 23, false, true},
+                 {frmtable::label1, 12, 30, 29, 13, true, false},
+                 {frmtable::label2, 91, 30, 42, 13, true, false},
+                 {frmtable::comboBox1, 13, 58, 58, 21, false, false},
+                 {frmtable::comboBox2, 94, 58, 64, 21, false, false}});
+}
+
+TEST_F(LayoutTest, AboutWindowScalesWithItsFont) {
+    const HWND about = frmAbout::Show();
+    settle(editor);
+    checkWindow(about, 254, 130,
+                {{frmAbout::label1, 40, 24, 161, 13, true, false},
+                 {frmAbout::button1, 83, 75, 75, 23, false, true},
+                 {frmAbout::label2, 90, 47, 60, 13, true, false}});
+}
+
+TEST_F(LayoutTest, FontGrowsWithTheDpi) {
+    const HWND table = openTable();
+    const auto font = reinterpret_cast<HFONT>(::SendMessageW(table, WM_GETFONT, 0, 0));
+    const Cell cell = measure(table, font);
+    // An 8-point font is about 8/72 inch high, whatever the DPI.
+    EXPECT_NEAR(cell.cy, dpi() * 13 / 96, dpi() / 24);
+}
+
+}  // namespace
