@@ -15,13 +15,28 @@ if [ -n "${DISPLAY:-}" ] && [ "${1:-}" != "--scripted" ]; then
   exec wine "$bin/standin.exe"
 fi
 out=$top/build/demo
-rm -rf "$out" && mkdir -p "$out"
-# Wine maps / to Z:; no Wine tool may run before the display exists, so no winepath.
-xvfb-run -a -s "-screen 0 1280x1024x24" wine "$bin/standin.exe" --demo "Z:${out//\//\\}" || {
-  cat "$out/error.txt" 2>/dev/null; exit 1; }
-for shot in table about editor; do
-  [ -f "$out/$shot.bmp" ] && convert "$out/$shot.bmp" "$out/$shot.png" && rm "$out/$shot.bmp"
+rm -rf "$out" && mkdir -p "$out/100" "$out/150"
+# Once at 96 DPI (100 %) and once at 144 DPI (150 %). Wine maps / to Z:, and no Wine
+# tool may run before the display exists, so paths are mapped here, not by winepath.
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  key="HKCU\Control Panel\Desktop"
+  wineserver -p
+  wine cmd /c exit >/dev/null 2>&1 </dev/null
+  status=0
+  for scale in 100 150; do
+    dpi=$(( scale * 96 / 100 ))
+    wine reg add "$key" /v LogPixels /t REG_DWORD /d $dpi /f >/dev/null 2>&1
+    wine "$1" --demo "Z:$(echo "$2/$scale" | tr / \\\\)" || status=1
+  done
+  wine reg add "$key" /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
+  wineserver -k
+  exit $status' demo "$bin/standin.exe" "$out" || { cat "$out"/*/error.txt 2>/dev/null; exit 1; }
+for scale in 100 150; do
+  for shot in table about editor; do
+    bmp=$out/$scale/$shot.bmp
+    [ -f "$bmp" ] && convert "$bmp" "$out/$scale/$shot.png" && rm "$bmp"
+  done
 done
 echo "== document in the stand-in editor after Create Table (3 rows, 4 columns):"
-cat "$out/document.txt"; echo
-echo "== screenshots: $(ls "$out"/*.png | sed "s|$top/||" | tr '\n' ' ')"
+cat "$out/100/document.txt"; echo
+echo "== screenshots: $(cd "$top" && ls build/demo/*/*.png | tr '\n' ' ')"
