@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frame/exports.h"
 #include "frame/host.h"
 #include "frame/main.h"
 #include "frame/plugin_base.h"

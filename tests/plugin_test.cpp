@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "controls.h"
 #include "frame/func_items.h"
@@ -182,6 +183,40 @@ TEST_F(PluginTest, UnknownNotificationsAndMessagesChangeNothing) {
     EXPECT_EQ(host->commandCount(), 2);
     EXPECT_TRUE(host->modelessDialogs().empty());
     EXPECT_FALSE(testing_support::exists(iniPath())) << "only shutdown writes";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PluginTest, RefusesALibraryWithoutAnExportOrWithoutCommands) {
+    const std::wstring plugins = standin::PluginHost::programDir() + L"\\plugins";
+    EXPECT_FALSE(host->load(plugins, L"BadExports"));
+    EXPECT_NE(host->loadError().find(L"no beNotified"), std::wstring::npos);
+    EXPECT_FALSE(host->load(plugins, L"NoCommands"));
+    EXPECT_NE(host->loadError().find(L"answers no commands"), std::wstring::npos);
+    EXPECT_FALSE(host->load(plugins, L"Missing"));
+    EXPECT_NE(host->loadError().find(L"Cannot load"), std::wstring::npos);
+    EXPECT_FALSE(host->loaded());
+    EXPECT_TRUE(host->menuItems().empty());
+    EXPECT_TRUE(load()) << "and the real one still loads";
+}
+
+TEST(PluginPackage, VersionResource) {
+    const std::wstring dll = standin::PluginHost::programDir() + L"\\plugins\\Quorvel\\Quorvel.dll";
+    DWORD ignored = 0;
+    const DWORD size = ::GetFileVersionInfoSizeW(dll.c_str(), &ignored);
+    ASSERT_GT(size, 0u);
+    std::vector<unsigned char> data(size);
+    ASSERT_TRUE(::GetFileVersionInfoW(dll.c_str(), 0, size, data.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(::VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);  // 1.0
+    EXPECT_EQ(fixed->dwFileVersionLS, 0x00000000u);  // .0.0
+    wchar_t* product = nullptr;
+    ASSERT_TRUE(::VerQueryValueW(data.data(), L"\\StringFileInfo\\040904b0\\ProductName", reinterpret_cast<void**>(&product), &length));
+    EXPECT_STREQ(product, L"Quorvel");
 }
 
 }  // namespace

@@ -411,3 +411,26 @@ TEST_F(LayoutTest, FontGrowsWithTheDpi) {
 }
 
 }  // namespace
+
+#include <shlwapi.h>
+
+namespace {
+
+TEST(WindowsStyle, CommonControlsSixAsInTheEditor) {
+    const HMODULE comctl = ::GetModuleHandleW(L"comctl32.dll");
+    ASSERT_NE(comctl, nullptr);
+    const auto getVersion = reinterpret_cast<DLLGETVERSIONPROC>(reinterpret_cast<void*>(::GetProcAddress(comctl, "DllGetVersion")));
+    ASSERT_NE(getVersion, nullptr);
+    DLLVERSIONINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_EQ(getVersion(&info), S_OK);
+    wchar_t path[MAX_PATH] = {};
+    ::GetModuleFileNameW(comctl, path, MAX_PATH);
+    std::printf("comctl32 %lu.%lu from %ls\n", info.dwMajorVersion, info.dwMinorVersion, path);
+    // Windows reports 6; Wine's version 6 assembly still says 5.81, so its place tells.
+    const std::wstring where = path;
+    const bool sideBySideSix = where.find(L"common-controls_6595b64144ccf1df_6.0.") != std::wstring::npos;
+    EXPECT_TRUE(info.dwMajorVersion == 6 || sideBySideSix) << "the manifest must bring common controls 6";
+}
+
+}  // namespace

@@ -3,18 +3,36 @@
 add_executable(wine_tests
   wine_support.cpp
   host_test.cpp
+  command_table_test.cpp
   insert_table_test.cpp
   windows_test.cpp
   settings_test.cpp
   plugin_test.cpp
   ${PROJECT_SOURCE_DIR}/standin/app.rc)
 target_include_directories(wine_tests PRIVATE ${PROJECT_SOURCE_DIR}/standin)
-target_link_libraries(wine_tests PRIVATE quorvel_core standin_core quorvel_warnings GTest::gtest_main)
+target_link_libraries(wine_tests PRIVATE quorvel_core standin_core quorvel_warnings GTest::gtest_main version shlwapi)
 add_dependencies(wine_tests Quorvel)
+
+# Plugins the stand-in editor must refuse, in plugins\<name>\<name>.dll like a real one.
+foreach(bad BadExports NoCommands)
+  add_library(${bad} SHARED fixtures/bad_plugins.cpp fixtures/${bad}.def)
+  target_link_libraries(${bad} PRIVATE quorvel_win32)
+  target_compile_definitions(${bad} PRIVATE BAD_PLUGIN_KIND=$<IF:$<STREQUAL:${bad},BadExports>,1,2>)
+  set_target_properties(${bad} PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/plugins/${bad})
+  add_dependencies(wine_tests ${bad})
+endforeach()
+
+# The exports linked straight into a program, to follow the plugin's state through its lifecycle.
+add_executable(lifecycle_tests lifecycle_test.cpp wine_support.cpp ${PROJECT_SOURCE_DIR}/frame/exports.cpp
+  ${PROJECT_SOURCE_DIR}/standin/app.rc)
+target_include_directories(lifecycle_tests PRIVATE ${PROJECT_SOURCE_DIR}/standin)
+target_link_libraries(lifecycle_tests PRIVATE quorvel_core standin_core quorvel_warnings GTest::gtest_main)
+add_test(NAME wine_Lifecycle COMMAND lifecycle_tests)
+set_tests_properties(wine_Lifecycle PROPERTIES RESOURCE_LOCK wine-prefix TIMEOUT 600)
 
 # One Wine prefix: tests that start Wine run one at a time, and the DPI run changes the prefix.
 set(_wine_lock RESOURCE_LOCK wine-prefix)
-foreach(suite Host InsertTable Windows Layout Settings Plugin)
+foreach(suite Host CommandTable InsertTable Windows Layout Settings Plugin)
   add_test(NAME wine_${suite} COMMAND wine_tests --gtest_filter=${suite}*.*)
   set_tests_properties(wine_${suite} PROPERTIES ${_wine_lock} TIMEOUT 600)
 endforeach()
