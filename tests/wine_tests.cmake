@@ -8,10 +8,16 @@ add_executable(wine_tests
   windows_test.cpp
   settings_test.cpp
   plugin_test.cpp
+  reliability_test.cpp
   ${PROJECT_SOURCE_DIR}/standin/app.rc)
 target_include_directories(wine_tests PRIVATE ${PROJECT_SOURCE_DIR}/standin)
-target_link_libraries(wine_tests PRIVATE quorvel_core standin_core quorvel_warnings GTest::gtest_main version shlwapi)
+target_link_libraries(wine_tests PRIVATE quorvel_core standin_core quorvel_warnings GTest::gtest_main version shlwapi psapi)
 add_dependencies(wine_tests Quorvel)
+# The fuzz seeds, as Wine sees the source tree (its Z: drive is /).
+string(REPLACE "/" "\\\\" _corpus "Z:${PROJECT_SOURCE_DIR}/tests/fuzz/corpus")
+target_compile_definitions(wine_tests PRIVATE "QUORVEL_FUZZ_CORPUS=L\"${_corpus}\"")
+add_test(NAME wine_Soak COMMAND wine_tests --gtest_filter=SoakTest.*)
+set_tests_properties(wine_Soak PROPERTIES RESOURCE_LOCK wine-prefix TIMEOUT 900)
 
 # Plugins the stand-in editor must refuse, in plugins\<name>\<name>.dll like a real one.
 foreach(bad BadExports NoCommands)
@@ -32,7 +38,7 @@ set_tests_properties(wine_Lifecycle PROPERTIES RESOURCE_LOCK wine-prefix TIMEOUT
 
 # One Wine prefix: tests that start Wine run one at a time, and the DPI run changes the prefix.
 set(_wine_lock RESOURCE_LOCK wine-prefix)
-foreach(suite Host CommandTable InsertTable Windows Layout Settings Plugin)
+foreach(suite Host CommandTable InsertTable Windows Layout Settings Plugin Faults IniFile TypedInput)
   add_test(NAME wine_${suite} COMMAND wine_tests --gtest_filter=${suite}*.*)
   set_tests_properties(wine_${suite} PROPERTIES ${_wine_lock} TIMEOUT 600)
 endforeach()

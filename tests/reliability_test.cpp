@@ -1,0 +1,283 @@
+// Faults a user or a machine can cause, typed input through the real window, and a soak.
+// Each case ends with the editor working and nothing lost.
+#include <windows.h>
+#include <psapi.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "commands/count_reader.h"
+#include "commands/frmAbout.h"
+#include "commands/frmtable.h"
+#include "commands/modeless_window.h"
+#include "controls.h"
+#include "frame/plugin_base.h"
+#include "plugin_fixture.h"
+#include "wine_support.h"
+
+namespace {
+
+using testing_support::exists;
+using testing_support::readBytes;
+using testing_support::settle;
+using testing_support::writeBytes;
+
+using FaultsTest = PluginFixture;
+
+// The editor still works: the menu is there and a table lands in the view.
+void expectWorkingEditor(standin::PluginHost& host) {
+    ASSERT_EQ(host.commandCount(), 2);
+    host.chooseCommand(0);
+    settle(host);
+    ASSERT_FALSE(host.modelessDialogs().empty());
+    const HWND table = host.modelessDialogs().back();
+    const auto combos = standin::childrenOfClass(table, L"ComboBox");
+    ::SetWindowTextW(combos[0], L"1");
+    ::SetWindowTextW(combos[1], L"1");
+    host.clearMessages();
+    standin::click(table, L"Create");
+    settle(host);
+    EXPECT_EQ(host.replaceSelTexts(0).size(), 7u);
+}
+
+void makeDirs(const std::wstring& path) {
+    for (std::size_t i = 3; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == L'\\') ::CreateDirectoryW(path.substr(0, i).c_str(), nullptr);
+    }
+}
+
+TEST_F(FaultsTest, ConfigurationDirectoryThatCannotServe) {
+    const std::wstring root = temp.path();
+    writeBytes(root + L"\\file-in-place", "not a directory");
+    std::wstring longDir = root + L"\\";
+    longDir += std::wstring(259 - longDir.size(), L'd');
+    struct Case {
+        const char* what;
+        std::wstring dir;
+    };
+    const Case cases[] = {
+        {"empty text", L""},
+        {"259 units", longDir},
+        {"a file in its place", root + L"\\file-in-place"},
+        {"a file as its parent", root + L"\\file-in-place\\Config"},
+        {"a missing drive", L"Q:\\npp\\plugins\\Config"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.dir.size() == 259, c.dir == longDir);
+        host->setConfigDir(testing_support::to16(c.dir));
+        ASSERT_TRUE(load());
+        expectWorkingEditor(*host);
+        host->shutdownAndUnload();
+        EXPECT_EQ(readBytes(root + L"\\file-in-place"), "not a directory") << "nothing lost";
+        EXPECT_FALSE(exists(root + L"\\Quorvel.ini"));
+    }
+}
+
+class IniFile : public FaultsTest {
+protected:
+    void SetUp() override {
+        FaultsTest::SetUp();
+        makeDirs(configDir);
+    }
+};
+
+TEST_F(IniFile, EmptyFileGetsTheSetting) {
+    writeBytes(iniPath(), "");
+    ASSERT_TRUE(load());
+    host->shutdownAndUnload();
+    EXPECT_EQ(readBytes(iniPath()), "[SomeSection]\r\nSomeKey=0\r\n");
+}
+
+TEST_F(IniFile, HugeFileKeepsEverythingElse) {
+    std::string before = "[Big]\r\n";
+    for (int i = 0; before.size() < 1024 * 1024; ++i) before += "key" + std::to_string(i) + "=value " + std::to_string(i) + "\r\n";
+    before += "[SomeSection]\r\nKeep=me\r\nSomeKey=7\r\n[After]\r\nx=y\r\n";
+    writeBytes(iniPath(), before);
+    ASSERT_TRUE(load());
+    expectWorkingEditor(*host);
+    host->shutdownAndUnload();
+    std::string expected = before;
+    expected.replace(expected.find("SomeKey=7"), 9, "SomeKey=1");
+    EXPECT_TRUE(readBytes(iniPath()) == expected) << "only the one value changes";
+}
+
+TEST_F(IniFile, Utf16FileStaysUtf16) {
+    const std::wstring content = L"\xFEFF[Other]\r\nname=\x03A7\x03C1\x03AE\x03C3\x03C4\x03B7\x03C2\r\n[SomeSection]\r\nSomeKey=3\r\n";
+    writeBytes(iniPath(), std::string(reinterpret_cast<const char*>(content.data()), content.size() * 2));
+    ASSERT_TRUE(load());
+    host->shutdownAndUnload();
+    const std::string after = readBytes(iniPath());
+    ASSERT_GE(after.size(), 2u);
+    EXPECT_EQ(after.substr(0, 2), "\xFF\xFE");
+    EXPECT_EQ(::GetPrivateProfileIntW(L"SomeSection", L"SomeKey", -1, iniPath().c_str()), 1u);
+    wchar_t name[64] = {};
+    ::GetPrivateProfileStringW(L"Other", L"name", L"", name, 64, iniPath().c_str());
+    EXPECT_STREQ(name, L"\x03A7\x03C1\x03AE\x03C3\x03C4\x03B7\x03C2");
+}
+
+TEST_F(IniFile, ReadOnlyFileLosesNothing) {
+    const std::string before = "[Other]\r\na=b\r\n[SomeSection]\r\nSomeKey=7\r\n";
+    writeBytes(iniPath(), before);
+    ::SetFileAttributesW(iniPath().c_str(), FILE_ATTRIBUTE_READONLY);
+    ASSERT_TRUE(load());
+    expectWorkingEditor(*host);
+    host->shutdownAndUnload();
+    ::SetFileAttributesW(iniPath().c_str(), FILE_ATTRIBUTE_NORMAL);
+    const std::string after = readBytes(iniPath());
+    // Either the write was refused or it wrote the normalised value; the rest is kept.
+    EXPECT_TRUE(after == before || after == "[Other]\r\na=b\r\n[SomeSection]\r\nSomeKey=1\r\n") << after;
+}
+
+// Typed input through the real table window: nothing written, window intact, a message.
+class TypedInput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(editor.ok());
+        quorvel::PluginBase::nppData = editor.nppData();
+    }
+    void TearDown() override {
+        quorvel::ModelessWindow::closeAll();
+        settle(editor);
+    }
+    standin::Editor editor;
+};
+
+std::vector<std::wstring> seedTexts() {
+    std::vector<std::wstring> texts;
+    WIN32_FIND_DATAW found{};
+    const std::wstring dir = QUORVEL_FUZZ_CORPUS;
+    HANDLE find = ::FindFirstFileW((dir + L"\\*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return texts;
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+        const std::string bytes = readBytes(dir + L"\\" + found.cFileName);
+        std::wstring text;
+        if (!bytes.empty() && static_cast<unsigned char>(bytes[0]) == 0xFF) {
+            for (std::size_t i = 1; i + 1 < bytes.size(); i += 2)
+                text += static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
+        } else {
+            for (const char ch : bytes) text += static_cast<wchar_t>(static_cast<unsigned char>(ch));
+        }
+        texts.push_back(text);
+    } while (::FindNextFileW(find, &found));
+    ::FindClose(find);
+    return texts;
+}
+
+TEST_F(TypedInput, EveryUnreadableTextIsRefusedWithAMessage) {
+    std::vector<std::wstring> texts = seedTexts();
+    ASSERT_GE(texts.size(), 20u) << "the fuzz seeds are read from " << std::string(QUORVEL_FUZZ_CORPUS, QUORVEL_FUZZ_CORPUS + std::wcslen(QUORVEL_FUZZ_CORPUS));
+    texts.push_back(std::wstring(10000, L'7'));
+    texts.push_back(std::wstring(5000, L' ') + L"3" + std::wstring(4999, L' ') + L"x");
+    texts.push_back(L"\x0001\x0002\x001F\x007F");
+    texts.push_back(L"3\x2400");
+    texts.push_back(L"\xFFFD");
+    texts.push_back(L"\x0663");
+    texts.push_back(L"\x0967\x0968");  // Devanagari digits
+    texts.push_back(L"\xFF13\xFF14");  // full-width digits
+
+    const HWND table = quorvel::frmtable::Show();
+    settle(editor);
+    const HWND rows = ::GetDlgItem(table, quorvel::frmtable::comboBox1);
+    const HWND columns = ::GetDlgItem(table, quorvel::frmtable::comboBox2);
+    int refused = 0;
+    for (const std::wstring& text : texts) {
+        // A readable row count goes with an unreadable column count, so nothing may be
+        // written. What counts is what the field holds: a NUL ends the text there.
+        ::SetWindowTextW(rows, text.c_str());
+        const std::wstring held = standin::windowText(rows);
+        const bool readable = quorvel::readCount(std::u16string(held.begin(), held.end())).has_value();
+        ::SetWindowTextW(columns, readable ? L"x" : L"1");
+        testing_support::MessageBoxWatcher watcher(table);
+        ::SendMessageW(::GetDlgItem(table, quorvel::frmtable::button1), BM_CLICK, 0, 0);
+        settle(editor, 0);
+        ASSERT_TRUE(::IsWindow(table)) << "input of " << text.size() << " units";
+        EXPECT_EQ(watcher.count(), 1) << "a message every time";
+        EXPECT_FALSE(watcher.lastText().empty());
+        EXPECT_EQ(standin::windowText(rows), held) << "the text stays as typed";
+        ++refused;
+    }
+    EXPECT_EQ(editor.scintillaMessageCount(0) + editor.scintillaMessageCount(1), 0u);
+    std::printf("typed inputs refused: %d\n", refused);
+}
+
+// Open and close many windows and load the plugin many times: the process's window and
+// GDI objects and its memory stay flat.
+struct Footprint {
+    DWORD user, gdi;
+    SIZE_T privateBytes;
+};
+
+Footprint footprint() {
+    PROCESS_MEMORY_COUNTERS_EX memory{};
+    memory.cb = sizeof memory;
+    ::GetProcessMemoryInfo(::GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof memory);
+    return {::GetGuiResources(::GetCurrentProcess(), GR_USEROBJECTS), ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS),
+            memory.PrivateUsage};
+}
+
+void report(const char* what, const Footprint& before, const Footprint& after) {
+    std::printf("%s: USER %lu -> %lu, GDI %lu -> %lu, private bytes %lu KB -> %lu KB\n", what, before.user, after.user,
+                before.gdi, after.gdi, static_cast<unsigned long>(before.privateBytes / 1024),
+                static_cast<unsigned long>(after.privateBytes / 1024));
+}
+
+void expectFlat(const Footprint& before, const Footprint& after) {
+    EXPECT_LE(after.user, before.user + 8);
+    EXPECT_LE(after.gdi, before.gdi + 8);
+    EXPECT_LT(after.privateBytes, before.privateBytes + 4 * 1024 * 1024);
+}
+
+using SoakTest = PluginFixture;
+
+TEST_F(SoakTest, WindowsAndLoads) {
+    ASSERT_TRUE(load());
+    const auto cycle = [this](int i) {
+        host->chooseCommand(i % 2 == 0 ? 0 : 1);
+        const HWND window = lastDialog();
+        if (window == nullptr) return;
+        if (i % 4 == 0) {
+            const auto combos = standin::childrenOfClass(window, L"ComboBox");
+            ::SetWindowTextW(combos[0], L"1");
+            ::SetWindowTextW(combos[1], L"1");
+            standin::click(window, L"Create");
+        } else {
+            ::SendMessageW(window, WM_CLOSE, 0, 0);
+        }
+        host->pump();
+    };
+    for (int i = 0; i < 40; ++i) cycle(i);  // warm-up: caches, first allocations
+    host->setText(0, "");
+    host->clearMessages();
+    const Footprint before = footprint();
+    for (int i = 0; i < 2000; ++i) cycle(i);
+    host->setText(0, "");
+    host->clearMessages();
+    settle(*host);
+    const Footprint after = footprint();
+    report("2000 windows (1000 table: 500 by Create, 500 by the frame; 1000 About)", before, after);
+    EXPECT_TRUE(host->modelessDialogs().empty());
+    expectFlat(before, after);
+
+    host->shutdownAndUnload();
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(load());
+        host->shutdownAndUnload();
+    }
+    const Footprint beforeLoads = footprint();
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_TRUE(load());
+        host->shutdownAndUnload();
+    }
+    settle(*host);
+    const Footprint afterLoads = footprint();
+    report("200 loads and unloads", beforeLoads, afterLoads);
+    expectFlat(beforeLoads, afterLoads);
+}
+
+}  // namespace
