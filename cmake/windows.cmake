@@ -13,6 +13,10 @@ endif()
 
 add_library(quorvel_win32 INTERFACE)
 target_compile_definitions(quorvel_win32 INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+if(MINGW)
+  # Everything runs on the editor's UI thread; guarded statics would pull in winpthreads.
+  target_compile_options(quorvel_win32 INTERFACE -fno-threadsafe-statics)
+endif()
 target_link_libraries(quorvel_win32 INTERFACE user32 gdi32 comctl32)
 
 add_library(quorvel_core STATIC

@@ -8,6 +8,14 @@
 #include "frame/main.h"
 #include "frame/plugin_base.h"
 
+#if defined(__GLIBCXX__)
+// libstdc++'s emergency exception pool: allocated when the library loads, never freed
+// on its own. Each load and unload would otherwise keep about 19 KB of the editor's heap.
+namespace __gnu_cxx {
+void __freeres() noexcept;
+}
+#endif
+
 using quorvel::Main;
 using quorvel::NppData;
 using quorvel::PluginBase;
@@ -75,8 +83,14 @@ void beNotified(SCNotification* notifyCode) noexcept {
 }
 
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) noexcept {
-    // Unloaded without a shutdown notification: still leave no window behind.
-    if (reason == DLL_PROCESS_DETACH && reserved == nullptr) Main::PluginCleanUpWindows();
+    // Unloaded (not process exit): leave no window behind, even without a shutdown
+    // notification, and give back what the C++ runtime kept.
+    if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
+        Main::PluginCleanUpWindows();
+#if defined(__GLIBCXX__)
+        __gnu_cxx::__freeres();
+#endif
+    }
     return TRUE;
 }
 

@@ -77,7 +77,7 @@ std::size_t Editor::scintillaMessageCount(int view) const {
 }
 
 void Editor::clearMessages() noexcept {
-    for (auto& r : records_) r.clear();
+    for (auto& r : records_) std::vector<ViewMessage>().swap(r);  // give the memory back too
 }
 
 LRESULT Editor::query(int view, UINT message, WPARAM wParam, LPARAM lParam) const {

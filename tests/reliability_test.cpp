@@ -206,31 +206,62 @@ TEST_F(TypedInput, EveryUnreadableTextIsRefusedWithAMessage) {
     std::printf("typed inputs refused: %d\n", refused);
 }
 
-// Open and close many windows and load the plugin many times: the process's window and
-// GDI objects and its memory stay flat.
+// Open and close many windows and load the plugin many times: the process's windows,
+// its GDI and USER objects where the platform counts them, and its heaps stay flat.
 struct Footprint {
-    DWORD user, gdi;
-    SIZE_T privateBytes;
+    std::size_t windows;    // windows of this thread, children included
+    std::size_t heapBytes;  // busy bytes over every heap of the process
+    DWORD user, gdi;        // 0 under Wine, which does not count them
 };
 
+BOOL CALLBACK countChild(HWND, LPARAM count) {
+    ++*reinterpret_cast<std::size_t*>(count);
+    return TRUE;
+}
+
+BOOL CALLBACK countTopLevel(HWND hwnd, LPARAM count) {
+    ++*reinterpret_cast<std::size_t*>(count);
+    ::EnumChildWindows(hwnd, countChild, count);
+    return TRUE;
+}
+
+std::size_t heapBytes() {
+    std::vector<HANDLE> heaps(::GetProcessHeaps(0, nullptr) + 16);
+    heaps.resize(::GetProcessHeaps(static_cast<DWORD>(heaps.size()), heaps.data()));
+    std::size_t busy = 0;
+    for (HANDLE heap : heaps) {
+        if (!::HeapLock(heap)) continue;
+        PROCESS_HEAP_ENTRY entry{};
+        while (::HeapWalk(heap, &entry)) {
+            if ((entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) != 0) busy += entry.cbData;
+        }
+        ::HeapUnlock(heap);
+    }
+    return busy;
+}
+
 Footprint footprint() {
-    PROCESS_MEMORY_COUNTERS_EX memory{};
-    memory.cb = sizeof memory;
-    ::GetProcessMemoryInfo(::GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof memory);
-    return {::GetGuiResources(::GetCurrentProcess(), GR_USEROBJECTS), ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS),
-            memory.PrivateUsage};
+    std::size_t windows = 0;
+    ::EnumThreadWindows(::GetCurrentThreadId(), countTopLevel, reinterpret_cast<LPARAM>(&windows));
+    return {windows, heapBytes(), ::GetGuiResources(::GetCurrentProcess(), GR_USEROBJECTS),
+            ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS)};
 }
 
 void report(const char* what, const Footprint& before, const Footprint& after) {
-    std::printf("%s: USER %lu -> %lu, GDI %lu -> %lu, private bytes %lu KB -> %lu KB\n", what, before.user, after.user,
-                before.gdi, after.gdi, static_cast<unsigned long>(before.privateBytes / 1024),
-                static_cast<unsigned long>(after.privateBytes / 1024));
+    std::printf("%s: windows %zu -> %zu, heap %zu KB -> %zu KB, USER %lu -> %lu, GDI %lu -> %lu\n", what,
+                before.windows, after.windows, before.heapBytes / 1024, after.heapBytes / 1024, before.user, after.user,
+                before.gdi, after.gdi);
 }
 
-void expectFlat(const Footprint& before, const Footprint& after) {
-    EXPECT_LE(after.user, before.user + 8);
-    EXPECT_LE(after.gdi, before.gdi + 8);
-    EXPECT_LT(after.privateBytes, before.privateBytes + 4 * 1024 * 1024);
+void expectFlat(const Footprint& before, const Footprint& after, std::size_t allowedHeapGrowth) {
+    EXPECT_GT(before.windows, 0u);
+    EXPECT_GT(before.heapBytes, 0u);
+    EXPECT_EQ(after.windows, before.windows);
+    EXPECT_LT(after.heapBytes, before.heapBytes + allowedHeapGrowth) << "heap grew";
+    if (before.user != 0 || before.gdi != 0) {  // counted on Windows
+        EXPECT_LE(after.user, before.user + 4);
+        EXPECT_LE(after.gdi, before.gdi + 4);
+    }
 }
 
 using SoakTest = PluginFixture;
@@ -250,8 +281,12 @@ TEST_F(SoakTest, WindowsAndLoads) {
             ::SendMessageW(window, WM_CLOSE, 0, 0);
         }
         host->pump();
+        if (i % 50 == 49) {  // keep the stand-in's own records and document small
+            host->setText(0, "");
+            host->clearMessages();
+        }
     };
-    for (int i = 0; i < 40; ++i) cycle(i);  // warm-up: caches, first allocations
+    for (int i = 0; i < 100; ++i) cycle(i);  // warm-up: caches, first allocations
     host->setText(0, "");
     host->clearMessages();
     const Footprint before = footprint();
@@ -262,7 +297,7 @@ TEST_F(SoakTest, WindowsAndLoads) {
     const Footprint after = footprint();
     report("2000 windows (1000 table: 500 by Create, 500 by the frame; 1000 About)", before, after);
     EXPECT_TRUE(host->modelessDialogs().empty());
-    expectFlat(before, after);
+    expectFlat(before, after, 256 * 1024);  // 128 bytes a window: a leaked font or object is more
 
     host->shutdownAndUnload();
     for (int i = 0; i < 5; ++i) {
@@ -277,7 +312,30 @@ TEST_F(SoakTest, WindowsAndLoads) {
     settle(*host);
     const Footprint afterLoads = footprint();
     report("200 loads and unloads", beforeLoads, afterLoads);
-    expectFlat(beforeLoads, afterLoads);
+    expectFlat(beforeLoads, afterLoads, 512 * 1024);  // 2.5 KB a load; the runtime pool alone was 19 KB
+}
+
+}  // namespace
+
+namespace {
+
+// The library alone, loaded and unloaded with nothing called, against one without the C++
+// runtime: the runtime's emergency exception pool (about 19 KB) must go with each unload.
+TEST(SoakLoads, UnloadGivesTheRuntimeMemoryBack) {
+    const std::wstring plugins = standin::PluginHost::programDir() + L"\\plugins";
+    std::size_t growth[2] = {};
+    int k = 0;
+    for (const wchar_t* name : {L"NoCommands", L"Quorvel"}) {
+        const std::wstring path = plugins + L"\\" + name + L"\\" + name + L".dll";
+        for (int i = 0; i < 5; ++i) ::FreeLibrary(::LoadLibraryW(path.c_str()));
+        const Footprint before = footprint();
+        for (int i = 0; i < 200; ++i) ::FreeLibrary(::LoadLibraryW(path.c_str()));
+        const Footprint after = footprint();
+        report((std::string("200 bare loads of ") + (k == 0 ? "a DLL without C++ runtime" : "Quorvel.dll")).c_str(),
+               before, after);
+        growth[k++] = after.heapBytes > before.heapBytes ? after.heapBytes - before.heapBytes : 0;
+    }
+    EXPECT_LT(growth[1], growth[0] + 200 * 1024) << "under 1 KB per load above the baseline";
 }
 
 }  // namespace

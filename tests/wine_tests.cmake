@@ -16,7 +16,7 @@ add_dependencies(wine_tests Quorvel)
 # The fuzz seeds, as Wine sees the source tree (its Z: drive is /).
 string(REPLACE "/" "\\\\" _corpus "Z:${PROJECT_SOURCE_DIR}/tests/fuzz/corpus")
 target_compile_definitions(wine_tests PRIVATE "QUORVEL_FUZZ_CORPUS=L\"${_corpus}\"")
-add_test(NAME wine_Soak COMMAND wine_tests --gtest_filter=SoakTest.*)
+add_test(NAME wine_Soak COMMAND wine_tests --gtest_filter=Soak*.*)
 set_tests_properties(wine_Soak PROPERTIES RESOURCE_LOCK wine-prefix TIMEOUT 900)
 
 # Plugins the stand-in editor must refuse, in plugins\<name>\<name>.dll like a real one.

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Reproduces every performance figure: the native generator benchmark, then the Wine
+# benchmark for x86 and x64. Prints tables; never a pass or fail.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+bash tools/setup.sh >/dev/null
+bash tools/build.sh bench x86 x64 >/dev/null
+
+echo "== machine"
+echo "cpu: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(nproc) cores; $(wine --version)"
+echo
+echo "== fragment generation, natively (Google Benchmark, medians of 5)"
+build/bench/benchmarks/table_text_bench --benchmark_counters_tabular=true 2>/dev/null | grep -E 'median|Benchmark|^-' || true
+echo
+export WINEPREFIX=$top/build/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  wineserver -p
+  wine cmd /c exit >/dev/null 2>&1 </dev/null
+  for arch in x86 x64; do
+    echo "== under Wine, $arch (medians of 21 side-by-side runs)"
+    (cd build/$arch && wine wine_bench.exe)
+    echo
+  done
+  wineserver -k'
+echo "== package sizes"
+for arch in x86 x64; do
+  printf '%s: Quorvel.dll %s bytes, runtime baseline %s bytes\n' "$arch" \
+    "$(stat -c %s build/$arch/plugins/Quorvel/Quorvel.dll)" "$(stat -c %s build/$arch/footprint_baseline.dll)"
+done
