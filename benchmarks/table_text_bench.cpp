@@ -2,17 +2,15 @@
 // a loop that hands out the same fragments precomputed.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "alloc_counter.h"
 #include "commands/table_text.h"
 
 namespace {
 
-std::atomic<long> allocations{0};
+using bench::allocations;
 
 void generate(benchmark::State& state) {
     const auto rows = static_cast<std::int32_t>(state.range(0));
@@ -49,14 +47,5 @@ void precomputed(benchmark::State& state) {
 
 BENCHMARK(generate)->Args({1, 1})->Args({50, 50})->Args({500, 500})->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(precomputed)->Args({1, 1})->Args({50, 50})->Args({500, 500})->Repetitions(5)->ReportAggregatesOnly(true);
-
-// Every allocation in the program is counted.
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 BENCHMARK_MAIN();

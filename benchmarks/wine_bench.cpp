@@ -37,19 +37,26 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// Runs a and b alternately, each after its own untimed preparation; medians in seconds.
+double timed(const std::function<void()>& f, const std::function<void()>& prepare) {
+    prepare();
+    const double t0 = now();
+    f();
+    return now() - t0;
+}
+
+// Runs a and b alternately, each after its own untimed preparation, the order swapped
+// every run so neither always goes first; medians in seconds.
 std::pair<double, double> sideBySide(const std::function<void()>& a, const std::function<void()>& b,
                                      const std::function<void()>& prepare = [] {}) {
     std::vector<double> ta, tb;
     for (int i = 0; i < kRuns; ++i) {
-        prepare();
-        double t0 = now();
-        a();
-        ta.push_back(now() - t0);
-        prepare();
-        t0 = now();
-        b();
-        tb.push_back(now() - t0);
+        if (i % 2 == 0) {
+            ta.push_back(timed(a, prepare));
+            tb.push_back(timed(b, prepare));
+        } else {
+            tb.push_back(timed(b, prepare));
+            ta.push_back(timed(a, prepare));
+        }
     }
     return {median(ta), median(tb)};
 }
