@@ -14,6 +14,7 @@
 #include "commands/table_text.h"
 #include "editor.h"
 #include "frame/host.h"
+#include "wine_support.h"
 
 namespace {
 
@@ -101,21 +102,6 @@ std::vector<std::string> fragmentsOf(int r, int c) {
 
 void sendAll(HWND view, const std::vector<std::string>& fragments) {
     for (const auto& f : fragments) ::SendMessageW(view, quorvel::SCI_REPLACESEL, 0, reinterpret_cast<LPARAM>(f.c_str()));
-}
-
-std::size_t heapBytes() {
-    std::vector<HANDLE> heaps(::GetProcessHeaps(0, nullptr) + 16);
-    heaps.resize(::GetProcessHeaps(static_cast<DWORD>(heaps.size()), heaps.data()));
-    std::size_t busy = 0;
-    for (HANDLE heap : heaps) {
-        if (!::HeapLock(heap)) continue;
-        PROCESS_HEAP_ENTRY entry{};
-        while (::HeapWalk(heap, &entry)) {
-            if ((entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) != 0) busy += entry.cbData;
-        }
-        ::HeapUnlock(heap);
-    }
-    return busy;
 }
 
 std::wstring programDir() {
@@ -224,13 +210,13 @@ int main() {
     // 4. Footprint: file size against the runtime baseline, heap kept after start-up.
     rows.push_back({"DLL size vs runtime baseline DLL (KB)", fileSize(quorvel) / 1024,
                     fileSize(dir + L"\\footprint_baseline.dll") / 1024, "KB", 1.25});
-    const std::size_t h0 = heapBytes();
+    const std::size_t h0 = testing_support::heapBytes();
     const Started q = startPlugin(quorvel, editor.nppData());
-    const std::size_t h1 = heapBytes();
+    const std::size_t h1 = testing_support::heapBytes();
     stopPlugin(q);
-    const std::size_t h2 = heapBytes();
+    const std::size_t h2 = testing_support::heapBytes();
     const Started t = startPlugin(trivial, editor.nppData());
-    const std::size_t h3 = heapBytes();
+    const std::size_t h3 = testing_support::heapBytes();
     stopPlugin(t);
     rows.push_back({"heap kept after start-up vs trivial plugin (KB; goal: under 1 MB)",
                     static_cast<double>(h1 - h0) / 1024, static_cast<double>(h3 - h2) / 1024, "KB", 0});

@@ -50,8 +50,10 @@ void frmtable::onControlsCreated() {
     for (const int id : {comboBox1, comboBox2}) {
         const HWND combo = control(id);
         for (int n = 1; n <= kListedCounts; ++n) {
-            const std::wstring item = std::to_wstring(n);
-            ::SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+            // Two digits at most; std::to_wstring would bring the C runtime's formatting in.
+            const wchar_t item[] = {n < 10 ? static_cast<wchar_t>(L'0' + n) : static_cast<wchar_t>(L'0' + n / 10),
+                                    n < 10 ? L'\0' : static_cast<wchar_t>(L'0' + n % 10), L'\0'};
+            ::SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
         }
     }
 }

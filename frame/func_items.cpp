@@ -60,7 +60,7 @@ void writeRecord(unsigned char* dst, const RecordLayout& layout, std::u16string_
 }
 
 void FuncItems::Add(const FuncItem& funcItem) {
-    const std::size_t size = static_cast<std::size_t>(_sizeFuncItem);
+    const auto size = static_cast<std::size_t>(_sizeFuncItem);
     const std::size_t oldBytes = _funcItems.size() * size;
     // Everything that can fail comes before anything changes.
     Block fresh = allocate(oldBytes + size);

@@ -17,6 +17,7 @@
 #include "controls.h"
 #include "frame/plugin_base.h"
 #include "plugin_fixture.h"
+#include "window_fixture.h"
 #include "wine_support.h"
 
 namespace {
@@ -134,18 +135,7 @@ TEST_F(IniFile, ReadOnlyFileLosesNothing) {
 }
 
 // Typed input through the real table window: nothing written, window intact, a message.
-class TypedInput : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(editor.ok());
-        quorvel::PluginBase::nppData = editor.nppData();
-    }
-    void TearDown() override {
-        quorvel::ModelessWindow::closeAll();
-        settle(editor);
-    }
-    standin::Editor editor;
-};
+using TypedInput = EditorFixture;
 
 std::vector<std::wstring> seedTexts() {
     std::vector<std::wstring> texts;
@@ -225,25 +215,10 @@ BOOL CALLBACK countTopLevel(HWND hwnd, LPARAM count) {
     return TRUE;
 }
 
-std::size_t heapBytes() {
-    std::vector<HANDLE> heaps(::GetProcessHeaps(0, nullptr) + 16);
-    heaps.resize(::GetProcessHeaps(static_cast<DWORD>(heaps.size()), heaps.data()));
-    std::size_t busy = 0;
-    for (HANDLE heap : heaps) {
-        if (!::HeapLock(heap)) continue;
-        PROCESS_HEAP_ENTRY entry{};
-        while (::HeapWalk(heap, &entry)) {
-            if ((entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) != 0) busy += entry.cbData;
-        }
-        ::HeapUnlock(heap);
-    }
-    return busy;
-}
-
 Footprint footprint() {
     std::size_t windows = 0;
     ::EnumThreadWindows(::GetCurrentThreadId(), countTopLevel, reinterpret_cast<LPARAM>(&windows));
-    return {windows, heapBytes(), ::GetGuiResources(::GetCurrentProcess(), GR_USEROBJECTS),
+    return {windows, testing_support::heapBytes(), ::GetGuiResources(::GetCurrentProcess(), GR_USEROBJECTS),
             ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS)};
 }
 

@@ -14,6 +14,7 @@
 #include "editor.h"
 #include "frame/host_messages.h"
 #include "frame/plugin_base.h"
+#include "window_fixture.h"
 #include "wine_support.h"
 
 namespace {
@@ -25,17 +26,8 @@ using testing_support::settle;
 
 std::wstring text(HWND hwnd) { return standin::windowText(hwnd); }
 
-class WindowsTest : public ::testing::Test {
+class WindowsTest : public EditorFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(editor.ok());
-        quorvel::PluginBase::nppData = editor.nppData();
-    }
-    void TearDown() override {
-        quorvel::ModelessWindow::closeAll();
-        settle(editor);
-    }
-
     HWND openTable() {
         const HWND hwnd = frmtable::Show();
         settle(editor);
@@ -63,8 +55,6 @@ protected:
         const HWND focus = ::GetFocus();
         return focus == control || ::GetParent(focus) == control;
     }
-
-    standin::Editor editor;
 };
 
 TEST_F(WindowsTest, TableWindowAsSpecified) {

@@ -1,6 +1,7 @@
 #include "wine_support.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace testing_support {
 namespace {
@@ -93,6 +94,21 @@ void writeBytes(const std::wstring& path, const std::string& bytes) {
 }
 
 std::u16string to16(const std::wstring& s) { return {s.begin(), s.end()}; }
+
+std::size_t heapBytes() {
+    std::vector<HANDLE> heaps(::GetProcessHeaps(0, nullptr) + 16);
+    heaps.resize(::GetProcessHeaps(static_cast<DWORD>(heaps.size()), heaps.data()));
+    std::size_t busy = 0;
+    for (HANDLE heap : heaps) {
+        if (!::HeapLock(heap)) continue;
+        PROCESS_HEAP_ENTRY entry{};
+        while (::HeapWalk(heap, &entry)) {
+            if ((entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) != 0) busy += entry.cbData;
+        }
+        ::HeapUnlock(heap);
+    }
+    return busy;
+}
 
 MessageBoxWatcher::MessageBoxWatcher(HWND owner) {
     watch = WatchState{};

@@ -29,6 +29,9 @@ std::string readBytes(const std::wstring& path);
 void writeBytes(const std::wstring& path, const std::string& bytes);
 std::u16string to16(const std::wstring& s);
 
+// Busy bytes over every heap of the process: what a leak shows in, under Wine too.
+std::size_t heapBytes();
+
 // Answers the next message box owned by `owner` with OK, keeping its text.
 // Runs from a timer inside the message box's own loop.
 class MessageBoxWatcher {
