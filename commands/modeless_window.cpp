@@ -93,8 +93,12 @@ SIZE averageCharCell(HDC dc) noexcept {
 }
 
 void ModelessWindow::closeAll() noexcept {
-    const std::vector<HWND> windows = openWindows();  // destroying edits the list
-    for (HWND hwnd : windows) ::DestroyWindow(hwnd);
+    // Destroying a window takes it off the list; no copy, so nothing here can fail.
+    auto& windows = openWindows();
+    while (!windows.empty()) {
+        const HWND last = windows.back();
+        if (!::DestroyWindow(last) && !windows.empty() && windows.back() == last) windows.pop_back();
+    }
 }
 
 std::size_t ModelessWindow::openCount() noexcept { return openWindows().size(); }

@@ -220,3 +220,21 @@ TEST(PluginPackage, VersionResource) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PluginTest, UnloadWithoutShutdownStillTakesTheWindows) {
+    ASSERT_TRUE(load());
+    host->chooseCommand(0);
+    host->chooseCommand(1);
+    settle(*host);
+    const std::vector<HWND> windows = host->modelessDialogs();
+    ASSERT_EQ(windows.size(), 2u);
+    host->unload();  // no NPPN_SHUTDOWN: the library goes all the same
+    settle(*host);
+    for (HWND w : windows) EXPECT_FALSE(::IsWindow(w)) << "no window may outlive the code behind it";
+    EXPECT_TRUE(host->modelessDialogs().empty());
+    EXPECT_FALSE(testing_support::exists(iniPath())) << "only shutdown writes the setting";
+}
+
+}  // namespace
