@@ -17,7 +17,7 @@ constexpr int kListedCounts = 50;
 constexpr DWORD kComboStyle = CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP;
 constexpr DWORD kLabelStyle = SS_LEFT | SS_NOPREFIX;
 
-constexpr ControlSpec kControls[] = {
+constexpr ControlLayout kControls[] = {
     {frmtable::button1, WC_BUTTONW, u"Create", BS_PUSHBUTTON | WS_TABSTOP, 83, 104, 75, 23, false},
     {frmtable::label1, WC_STATICW, u"Row", kLabelStyle, 12, 30, 29, 13, true},
     {frmtable::label2, WC_STATICW, u"Column", kLabelStyle, 91, 30, 42, 13, true},
@@ -25,7 +25,7 @@ constexpr ControlSpec kControls[] = {
     {frmtable::comboBox2, WC_COMBOBOXW, u"", kComboStyle, 94, 58, 64, 21, false},
 };
 
-constexpr WindowSpec kWindow{u"Table", 175, 151, kControls, std::size(kControls)};
+constexpr WindowLayout kWindow{u"Table", 175, 151, kControls, std::size(kControls)};
 
 std::u16string windowText(HWND hwnd) {
     std::u16string text(static_cast<std::size_t>(::GetWindowTextLengthW(hwnd)) + 1, u'\0');

@@ -106,7 +106,7 @@ std::size_t ModelessWindow::openCount() noexcept { return openWindows().size(); 
 HWND ModelessWindow::show(std::unique_ptr<ModelessWindow> window) noexcept {
     try {
         openWindows().reserve(openWindows().size() + 1);
-        const std::vector<WORD> tmpl = dialogTemplate(window->spec_.title);
+        const std::vector<WORD> tmpl = dialogTemplate(window->layout_.title);
         ModelessWindow* const self = window.release();
         // From WM_INITDIALOG on, the window owns the object and frees it at WM_NCDESTROY.
         HWND hwnd = ::CreateDialogIndirectParamW(thisModule(), reinterpret_cast<LPCDLGTEMPLATEW>(tmpl.data()),
@@ -189,8 +189,8 @@ void ModelessWindow::createControls() {
     const auto sx = [&cell](int v) { return ::MulDiv(v, cell.cx, kBaseCellWidth); };
     const auto sy = [&cell](int v) { return ::MulDiv(v, cell.cy, kBaseCellHeight); };
 
-    for (std::size_t i = 0; i < spec_.controlCount; ++i) {
-        const ControlSpec& c = spec_.controls[i];
+    for (std::size_t i = 0; i < layout_.controlCount; ++i) {
+        const ControlLayout& c = layout_.controls[i];
         int width = sx(c.width);
         int height = sy(c.height);
         if (c.autoSize) {
@@ -207,7 +207,7 @@ void ModelessWindow::createControls() {
         ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     }
 
-    RECT frame{0, 0, sx(spec_.clientWidth), sy(spec_.clientHeight)};
+    RECT frame{0, 0, sx(layout_.clientWidth), sy(layout_.clientHeight)};
     ::AdjustWindowRectEx(&frame, static_cast<DWORD>(::GetWindowLongW(hwnd_, GWL_STYLE)), FALSE,
                          static_cast<DWORD>(::GetWindowLongW(hwnd_, GWL_EXSTYLE)));
     const int width = frame.right - frame.left;

@@ -9,7 +9,7 @@
 
 namespace quorvel {
 
-struct ControlSpec {
+struct ControlLayout {
     int id;
     const wchar_t* windowClass;
     const char16_t* text;
@@ -18,10 +18,10 @@ struct ControlSpec {
     bool autoSize;            // labels: as large as their text
 };
 
-struct WindowSpec {
+struct WindowLayout {
     const char16_t* title;
     int clientWidth, clientHeight;  // at the 6 x 13 cell
-    const ControlSpec* controls;    // in creation order, which is also the tab order
+    const ControlLayout* controls;    // in creation order, which is also the tab order
     std::size_t controlCount;
 };
 
@@ -36,7 +36,7 @@ public:
     static std::size_t openCount() noexcept;
 
 protected:
-    explicit ModelessWindow(const WindowSpec& spec) noexcept : spec_(spec) {}
+    explicit ModelessWindow(const WindowLayout& layout) noexcept : layout_(layout) {}
 
     // Creates and shows the window, which owns the object from then on.
     static HWND show(std::unique_ptr<ModelessWindow> window) noexcept;
@@ -55,7 +55,7 @@ private:
     INT_PTR handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void createControls();
 
-    const WindowSpec& spec_;
+    const WindowLayout& layout_;
     HWND hwnd_ = nullptr;
     int depth_ = 0;  // handlers of ours on the stack
     bool destroyed_ = false;

@@ -104,20 +104,31 @@ TEST_F(PluginTest, IdentifiersComeBackOnEveryToolbarNotification) {
     EXPECT_EQ(host->modelessDialogs().size(), 1u);
 }
 
-TEST_F(PluginTest, ShutdownClosesEveryWindowBeforeTheLibraryGoes) {
-    ASSERT_TRUE(load());
-    host->chooseCommand(0);
-    host->chooseCommand(1);
-    settle(*host);
-    const std::vector<HWND> windows = host->modelessDialogs();
-    ASSERT_EQ(windows.size(), 2u);
-    ::SetWindowTextW(standin::childrenOfClass(windows[0], L"ComboBox")[0], L"2");
-    ::SetWindowTextW(standin::childrenOfClass(windows[0], L"ComboBox")[1], L"2");
-    host->shutdownAndUnload();
-    settle(*host);
-    for (HWND w : windows) EXPECT_FALSE(::IsWindow(w));
-    EXPECT_EQ(host->scintillaMessageCount(0) + host->scintillaMessageCount(1), 0u) << "nothing written at shutdown";
-    EXPECT_TRUE(testing_support::exists(iniPath()));
+TEST_F(PluginTest, NoWindowOutlivesTheLibrary) {
+    // With the shutdown notification, and without one (the library goes all the same).
+    for (const bool notified : {true, false}) {
+        SCOPED_TRACE(notified ? "shutdown, then unload" : "unload alone");
+        ASSERT_TRUE(load());
+        host->chooseCommand(0);
+        host->chooseCommand(1);
+        settle(*host);
+        const std::vector<HWND> windows = host->modelessDialogs();
+        ASSERT_EQ(windows.size(), 2u);
+        const auto combos = standin::childrenOfClass(windows[0], L"ComboBox");
+        ::SetWindowTextW(combos[0], L"2");
+        ::SetWindowTextW(combos[1], L"2");
+        ::DeleteFileW(iniPath().c_str());
+        if (notified) {
+            host->shutdownAndUnload();
+        } else {
+            host->unload();
+        }
+        settle(*host);
+        for (HWND w : windows) EXPECT_FALSE(::IsWindow(w));
+        EXPECT_TRUE(host->modelessDialogs().empty());
+        EXPECT_EQ(host->scintillaMessageCount(0) + host->scintillaMessageCount(1), 0u) << "nothing written";
+        EXPECT_EQ(testing_support::exists(iniPath()), notified) << "only shutdown writes the setting";
+    }
 }
 
 TEST_F(PluginTest, ClosingTheEditorRunsShutdownThenUnloads) {
@@ -185,10 +196,6 @@ TEST_F(PluginTest, UnknownNotificationsAndMessagesChangeNothing) {
     EXPECT_FALSE(testing_support::exists(iniPath())) << "only shutdown writes";
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(PluginTest, RefusesALibraryWithoutAnExportOrWithoutCommands) {
     const std::wstring plugins = standin::PluginHost::programDir() + L"\\plugins";
     EXPECT_FALSE(host->load(plugins, L"BadExports"));
@@ -221,20 +228,3 @@ TEST(PluginPackage, VersionResource) {
 
 }  // namespace
 
-namespace {
-
-TEST_F(PluginTest, UnloadWithoutShutdownStillTakesTheWindows) {
-    ASSERT_TRUE(load());
-    host->chooseCommand(0);
-    host->chooseCommand(1);
-    settle(*host);
-    const std::vector<HWND> windows = host->modelessDialogs();
-    ASSERT_EQ(windows.size(), 2u);
-    host->unload();  // no NPPN_SHUTDOWN: the library goes all the same
-    settle(*host);
-    for (HWND w : windows) EXPECT_FALSE(::IsWindow(w)) << "no window may outlive the code behind it";
-    EXPECT_TRUE(host->modelessDialogs().empty());
-    EXPECT_FALSE(testing_support::exists(iniPath())) << "only shutdown writes the setting";
-}
-
-}  // namespace
