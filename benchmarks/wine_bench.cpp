@@ -206,6 +206,10 @@ int main() {
     }
     add("start-up: load, setInfo, getName, getFuncsArray, toolbar notification (us)", {median(tq), median(tt)}, "us", 1e6,
         1.10);
+    // Where start-up goes: loading the larger image with its runtime, before any call.
+    add("  of which LoadLibrary alone (us)",
+        sideBySide([&] { ::FreeLibrary(::LoadLibraryW(quorvel.c_str())); }, [&] { ::FreeLibrary(::LoadLibraryW(trivial.c_str())); }),
+        "us", 1e6, 0);
 
     // 4. Footprint: file size against the runtime baseline, heap kept after start-up.
     rows.push_back({"DLL size vs runtime baseline DLL (KB)", fileSize(quorvel) / 1024,
