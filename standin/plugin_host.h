@@ -29,7 +29,6 @@ public:
     const std::wstring& pluginName() const noexcept { return pluginName_; }
     int commandCount() const noexcept { return count_; }
     void* commandArray() const noexcept { return array_; }
-    HMENU pluginMenu() const noexcept { return submenu_; }
     std::vector<std::wstring> menuItems() const;
 
     // As if the user chose the plugin's command `index` from the menu.

@@ -49,7 +49,10 @@ TEST(Lifecycle, FromLoadToShutdown) {
     testing_support::TempDir temp;
     const std::wstring dir = temp.path() + L"\\Config";
     editor.setConfigDir(testing_support::to16(dir));
+    ASSERT_EQ(editor.configDirRequests(), 0u);
     setInfo(editor.nppData());
+    EXPECT_EQ(editor.configDirRequests(), 1u) << "the directory is asked for once, at start-up";
+    EXPECT_TRUE(testing_support::isDirectory(dir)) << "created before the file is read";
     EXPECT_EQ(PluginBase::nppData._nppHandle, editor.mainWindow());
     EXPECT_EQ(Main::iniFilePath, testing_support::to16(dir + L"\\Quorvel.ini"));
     EXPECT_FALSE(Main::someSetting);
