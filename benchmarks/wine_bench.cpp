@@ -12,8 +12,10 @@
 
 #include "commands/insert_table.h"
 #include "commands/table_text.h"
-#include "editor.h"
 #include "frame/host.h"
+#include "notification.h"
+#include "plugin_host.h"
+#include "table_fragments.h"
 #include "wine_support.h"
 
 namespace {
@@ -94,21 +96,8 @@ HWND plainWindow(const wchar_t* name, WNDPROC proc) {
     return ::CreateWindowExW(0, name, L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
 }
 
-std::vector<std::string> fragmentsOf(int r, int c) {
-    std::vector<std::string> out;
-    quorvel::forEachTableFragment(r, c, [&](const char* f) { out.emplace_back(f); });
-    return out;
-}
-
 void sendAll(HWND view, const std::vector<std::string>& fragments) {
     for (const auto& f : fragments) ::SendMessageW(view, quorvel::SCI_REPLACESEL, 0, reinterpret_cast<LPARAM>(f.c_str()));
-}
-
-std::wstring programDir() {
-    wchar_t path[MAX_PATH] = {};
-    const DWORD n = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring dir(path, n);
-    return dir.substr(0, dir.find_last_of(L"\\/"));
 }
 
 double fileSize(const std::wstring& path) {
@@ -131,17 +120,13 @@ Started startPlugin(const std::wstring& path, const quorvel::NppData& npp) {
     int count = 0;
     reinterpret_cast<void* (*)(int*)>(get("getFuncsArray"))(&count);
     s.beNotified = reinterpret_cast<void (*)(quorvel::SCNotification*)>(get("beNotified"));
-    alignas(8) unsigned char record[256] = {};
-    const quorvel::Sci_NotifyHeader header{nullptr, 0, quorvel::NPPN_TBMODIFICATION};
-    std::memcpy(record, &header, sizeof header);
-    s.beNotified(reinterpret_cast<quorvel::SCNotification*>(record));
+    standin::Notification toolbar(npp._nppHandle, quorvel::NPPN_TBMODIFICATION);
+    s.beNotified(toolbar.get());
     return s;
 }
 void stopPlugin(const Started& s) {
-    alignas(8) unsigned char record[256] = {};
-    const quorvel::Sci_NotifyHeader header{nullptr, 0, quorvel::NPPN_SHUTDOWN};
-    std::memcpy(record, &header, sizeof header);
-    s.beNotified(reinterpret_cast<quorvel::SCNotification*>(record));
+    standin::Notification shutdown(nullptr, quorvel::NPPN_SHUTDOWN);
+    s.beNotified(shutdown.get());
     ::FreeLibrary(s.module);
 }
 
@@ -153,7 +138,7 @@ int main() {
         std::printf("the stand-in editor did not start\n");
         return 1;
     }
-    const auto table = fragmentsOf(50, 50);
+    const auto table = testing_support::collectFragments(50, 50);
     const HWND nothing = plainWindow(L"BenchNothing", nothingProc);
     const HWND recorder = plainWindow(L"BenchRecorder", recordingProc);
     const HWND scintilla = ::CreateWindowExW(0, L"Scintilla", nullptr, WS_POPUP, 0, 0, 400, 300, nullptr, nullptr,
@@ -178,8 +163,7 @@ int main() {
         "ms", 1e3, 1.02);
 
     // 5. What the fixed protocol costs a user: fragment by fragment against one message.
-    std::string whole;
-    for (const auto& f : table) whole += f;
+    const std::string whole = testing_support::joined(table);
     add("50x50 into Scintilla: InsertTable (7,602 messages) vs the same text as one message (ms)",
         sideBySide([&] { quorvel::InsertTable(scintilla, 50, 50); },
                    [&] { ::SendMessageW(scintilla, quorvel::SCI_REPLACESEL, 0, reinterpret_cast<LPARAM>(whole.c_str())); },
@@ -187,7 +171,7 @@ int main() {
         "ms", 1e3, 0);
 
     // 3. Start-up against a trivial DLL with the six exports.
-    const std::wstring dir = programDir();
+    const std::wstring dir = standin::PluginHost::programDir();
     const std::wstring quorvel = dir + L"\\plugins\\Quorvel\\Quorvel.dll";
     const std::wstring trivial = dir + L"\\plugins\\NoCommands\\NoCommands.dll";
     wchar_t temp[MAX_PATH] = {};

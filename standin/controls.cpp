@@ -25,6 +25,14 @@ HWND childWithText(HWND parent, const std::wstring& text) {
     return nullptr;
 }
 
+bool enterCounts(HWND window, const wchar_t* rows, const wchar_t* columns) {
+    const auto combos = childrenOfClass(window, L"ComboBox");
+    if (combos.size() != 2) return false;
+    ::SetWindowTextW(combos[0], rows);
+    ::SetWindowTextW(combos[1], columns);
+    return true;
+}
+
 bool click(HWND parent, const std::wstring& buttonText) {
     const HWND button = childWithText(parent, buttonText);
     if (button == nullptr) return false;

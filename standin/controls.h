@@ -13,6 +13,8 @@ std::vector<HWND> childrenOfClass(HWND parent, const std::wstring& windowClass);
 // The direct child whose text is `text`, or null.
 HWND childWithText(HWND parent, const std::wstring& text);
 std::wstring windowText(HWND hwnd);
+// Types the counts into a window's two combo boxes, rows first; false when it has not two.
+bool enterCounts(HWND window, const wchar_t* rows, const wchar_t* columns);
 // Presses the button with that text; false when there is none.
 bool click(HWND parent, const std::wstring& buttonText);
 

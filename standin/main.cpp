@@ -49,10 +49,9 @@ int demo(const std::wstring& out) {
     settle(host);
     const HWND table = host.modelessDialogs().empty() ? nullptr : host.modelessDialogs().back();
     if (table == nullptr) return writeFile(out + L"\\error.txt", "no table window opened"), 3;
-    const auto combos = standin::childrenOfClass(table, L"ComboBox");
-    if (combos.size() != 2) return writeFile(out + L"\\error.txt", "the table window has no two combo boxes"), 3;
-    ::SetWindowTextW(combos[0], L"3");
-    ::SetWindowTextW(combos[1], L"4");
+    if (!standin::enterCounts(table, L"3", L"4")) {
+        return writeFile(out + L"\\error.txt", "the table window has no two combo boxes"), 3;
+    }
     settle(host);
     standin::saveWindowImage(table, out + L"\\table.bmp");
     standin::click(table, L"Create");

@@ -4,6 +4,7 @@
 
 #include "frame/func_items.h"
 #include "frame/host.h"
+#include "standin/notification.h"
 
 namespace standin {
 namespace {
@@ -130,14 +131,8 @@ bool PluginHost::onMenuCommand(UINT id) {
 void PluginHost::notify(unsigned code) {
     const auto beNotified = entry<BeNotified>("beNotified");
     if (module_ == nullptr || beNotified == nullptr) return;
-    // The editor's record is larger than the header; give the plugin as much.
-    alignas(8) unsigned char record[256] = {};
-    quorvel::SCNotification header{};
-    header.nmhdr.hwndFrom = mainWindow();
-    header.nmhdr.idFrom = 0;
-    header.nmhdr.code = code;
-    std::memcpy(record, &header, sizeof header);
-    beNotified(reinterpret_cast<quorvel::SCNotification*>(record));
+    Notification notification(mainWindow(), code);
+    beNotified(notification.get());
 }
 
 void PluginHost::shutdownAndUnload() {

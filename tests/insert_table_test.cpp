@@ -8,6 +8,7 @@
 #include "commands/table_text.h"
 #include "editor.h"
 #include "frame/host_messages.h"
+#include "table_fragments.h"
 
 namespace {
 
@@ -17,16 +18,10 @@ protected:
     standin::Editor editor;
 };
 
-std::vector<std::string> expectedFragments(int rows, int columns) {
-    std::vector<std::string> out;
-    quorvel::forEachTableFragment(rows, columns, [&out](const char* f) { out.emplace_back(f); });
-    return out;
-}
+using testing_support::joined;
 
-std::string joined(const std::vector<std::string>& parts) {
-    std::string text;
-    for (const auto& p : parts) text += p;
-    return text;
+std::vector<std::string> expectedFragments(int rows, int columns) {
+    return testing_support::collectFragments(rows, columns);
 }
 
 TEST_F(InsertTableTest, OneByTwoGivesTheDocumentedDocument) {

@@ -10,6 +10,7 @@
 #include "frame/exports.h"
 #include "frame/main.h"
 #include "frame/plugin_base.h"
+#include "notification.h"
 #include "wine_support.h"
 
 namespace {
@@ -19,10 +20,8 @@ using quorvel::Main;
 using quorvel::PluginBase;
 
 void notify(unsigned code) {
-    alignas(8) unsigned char record[256] = {};  // as large as the editor's record
-    const quorvel::Sci_NotifyHeader header{nullptr, 0, code};
-    std::memcpy(record, &header, sizeof header);
-    beNotified(reinterpret_cast<quorvel::SCNotification*>(record));
+    standin::Notification notification(nullptr, code);
+    beNotified(notification.get());
 }
 
 void writeIds(void* array, std::int32_t first) {

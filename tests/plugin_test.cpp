@@ -8,6 +8,7 @@
 #include "controls.h"
 #include "frame/func_items.h"
 #include "frame/host.h"
+#include "notification.h"
 #include "plugin_fixture.h"
 
 namespace {
@@ -28,10 +29,8 @@ struct RawPlugin {
         return reinterpret_cast<F>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
     }
     void notify(unsigned code) const {
-        alignas(8) unsigned char record[256] = {};
-        quorvel::Sci_NotifyHeader header{nullptr, 0, code};
-        std::memcpy(record, &header, sizeof header);
-        get<void (*)(quorvel::SCNotification*)>("beNotified")(reinterpret_cast<quorvel::SCNotification*>(record));
+        standin::Notification notification(nullptr, code);
+        get<void (*)(quorvel::SCNotification*)>("beNotified")(notification.get());
     }
     HMODULE module;
 };
@@ -68,10 +67,7 @@ TEST_F(PluginTest, CreateTableFromTheMenuWritesIntoTheCurrentView) {
     settle(*host);
     ASSERT_EQ(host->modelessDialogs().size(), 2u) << "two independent table windows";
     const HWND table = lastDialog();
-    const auto combos = standin::childrenOfClass(table, L"ComboBox");
-    ASSERT_EQ(combos.size(), 2u);
-    ::SetWindowTextW(combos[0], L"3");
-    ::SetWindowTextW(combos[1], L"4");
+    ASSERT_TRUE(standin::enterCounts(table, L"3", L"4"));
     host->setCurrentView(1);
     ASSERT_TRUE(standin::click(table, L"Create"));
     settle(*host);
@@ -114,9 +110,7 @@ TEST_F(PluginTest, NoWindowOutlivesTheLibrary) {
         settle(*host);
         const std::vector<HWND> windows = host->modelessDialogs();
         ASSERT_EQ(windows.size(), 2u);
-        const auto combos = standin::childrenOfClass(windows[0], L"ComboBox");
-        ::SetWindowTextW(combos[0], L"2");
-        ::SetWindowTextW(combos[1], L"2");
+        ASSERT_TRUE(standin::enterCounts(windows[0], L"2", L"2"));
         ::DeleteFileW(iniPath().c_str());
         if (notified) {
             host->shutdownAndUnload();

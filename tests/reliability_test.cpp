@@ -36,9 +36,7 @@ void expectWorkingEditor(standin::PluginHost& host) {
     settle(host);
     ASSERT_FALSE(host.modelessDialogs().empty());
     const HWND table = host.modelessDialogs().back();
-    const auto combos = standin::childrenOfClass(table, L"ComboBox");
-    ::SetWindowTextW(combos[0], L"1");
-    ::SetWindowTextW(combos[1], L"1");
+    ASSERT_TRUE(standin::enterCounts(table, L"1", L"1"));
     host.clearMessages();
     standin::click(table, L"Create");
     settle(host);
@@ -248,9 +246,7 @@ TEST_F(SoakTest, WindowsAndLoads) {
         const HWND window = lastDialog();
         if (window == nullptr) return;
         if (i % 4 == 0) {
-            const auto combos = standin::childrenOfClass(window, L"ComboBox");
-            ::SetWindowTextW(combos[0], L"1");
-            ::SetWindowTextW(combos[1], L"1");
+            standin::enterCounts(window, L"1", L"1");
             standin::click(window, L"Create");
         } else {
             ::SendMessageW(window, WM_CLOSE, 0, 0);

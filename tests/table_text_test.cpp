@@ -1,4 +1,5 @@
 #include "commands/table_text.h"
+#include "table_fragments.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,9 @@ namespace {
 
 using quorvel::forEachTableFragment;
 
-std::vector<std::string> fragments(int rows, int columns) {
-    std::vector<std::string> out;
-    forEachTableFragment(rows, columns, [&out](const char* f) { out.emplace_back(f); });
-    return out;
-}
+using testing_support::joined;
+
+std::vector<std::string> fragments(int rows, int columns) { return testing_support::collectFragments(rows, columns); }
 
 // Built the plain way, to compare against.
 std::vector<std::string> reference(int rows, int columns) {
@@ -30,12 +29,6 @@ std::vector<std::string> reference(int rows, int columns) {
     }
     out.emplace_back("\t</table>");
     return out;
-}
-
-std::string joined(const std::vector<std::string>& parts) {
-    std::string text;
-    for (const auto& p : parts) text += p;
-    return text;
 }
 
 TEST(TableText, OneByTwoIsTheDocumentedText) {
