@@ -6,6 +6,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 bash tools/setup.sh >/dev/null
 bash tools/build.sh bench x86 x64 >/dev/null
+. tools/wine-env.sh
 
 echo "== machine"
 echo "cpu: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(nproc) cores; $(wine --version)"
@@ -13,16 +14,12 @@ echo
 echo "== fragment generation, natively (Google Benchmark, medians of 5)"
 build/bench/benchmarks/table_text_bench --benchmark_counters_tabular=true 2>/dev/null | grep -E 'median|Benchmark|^-' || true
 echo
-export WINEPREFIX=$top/build/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-  wineserver -p
-  wine cmd /c exit >/dev/null 2>&1 </dev/null
+tools/wine-session bash -c '
   for arch in x86 x64; do
     echo "== under Wine, $arch (medians of 21 side-by-side runs)"
     (cd build/$arch && wine wine_bench.exe)
     echo
-  done
-  wineserver -k'
+  done'
 echo "== package sizes"
 for arch in x86 x64; do
   printf '%s: Quorvel.dll %s bytes, runtime baseline %s bytes\n' "$arch" \

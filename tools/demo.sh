@@ -8,7 +8,7 @@ bash tools/setup.sh
 bash tools/build.sh x86 x64
 bash tools/package.sh
 
-export WINEPREFIX=$top/build/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+. "$top/tools/wine-env.sh"
 arch=${QUORVEL_DEMO_ARCH:-x64}
 bin=$top/build/$arch
 if [ -n "${DISPLAY:-}" ] && [ "${1:-}" != "--scripted" ]; then
@@ -18,10 +18,8 @@ out=$top/build/demo
 rm -rf "$out" && mkdir -p "$out/100" "$out/150"
 # Once at 96 DPI (100 %) and once at 144 DPI (150 %). Wine maps / to Z:, and no Wine
 # tool may run before the display exists, so paths are mapped here, not by winepath.
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+tools/wine-session bash -c '
   key="HKCU\Control Panel\Desktop"
-  wineserver -p
-  wine cmd /c exit >/dev/null 2>&1 </dev/null
   status=0
   for scale in 100 150; do
     dpi=$(( scale * 96 / 100 ))
@@ -29,7 +27,6 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     wine "$1" --demo "Z:$(echo "$2/$scale" | tr / \\\\)" || status=1
   done
   wine reg add "$key" /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
-  wineserver -k
   exit $status' demo "$bin/standin.exe" "$out" || { cat "$out"/*/error.txt 2>/dev/null; exit 1; }
 for scale in 100 150; do
   for shot in table about editor; do

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=${QUORVEL_BUILD:-$top/build}
+build=$top/build
 third=$build/third_party
 stamp_pkgs=/var/lib/quorvel-setup.pkgs
 
@@ -62,11 +62,13 @@ build_scintilla x86 i686-w64-mingw32
 build_scintilla x64 x86_64-w64-mingw32
 
 # The Wine prefix, created under a display so its desktop has one.
-prefix=$build/wine-prefix
+. "$top/tools/wine-env.sh"
+prefix=$WINEPREFIX
 if [ ! -f "$prefix/.quorvel-ready" ]; then
   rm -rf "$prefix"
-  WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' \
-    xvfb-run -a sh -c 'wineboot -i >/dev/null 2>&1; wine reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f >/dev/null 2>&1; wineserver -w'
+  xvfb-run -a sh -c 'wineboot -i >/dev/null 2>&1; wine reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f >/dev/null 2>&1; wineserver -w'
+  grep -q '"Managed"="N"' "$prefix/user.reg" 2>/dev/null \
+    || { echo "setup: the Wine prefix in $prefix was not created" >&2; exit 1; }
   touch "$prefix/.quorvel-ready"
 fi
 echo "setup: ready"
