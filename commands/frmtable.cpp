@@ -17,11 +17,13 @@ constexpr int kListedCounts = 50;
 constexpr DWORD kComboStyle = CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP;
 constexpr DWORD kLabelStyle = SS_LEFT | SS_NOPREFIX;
 
+// Each label comes right before its box: screen readers name a box after the static
+// text that precedes it. Labels take no focus, so the tab order is Create, rows, columns.
 constexpr ControlLayout kControls[] = {
     {frmtable::button1, WC_BUTTONW, u"Create", BS_PUSHBUTTON | WS_TABSTOP, 83, 104, 75, 23, false},
     {frmtable::label1, WC_STATICW, u"Row", kLabelStyle, 12, 30, 29, 13, true},
-    {frmtable::label2, WC_STATICW, u"Column", kLabelStyle, 91, 30, 42, 13, true},
     {frmtable::comboBox1, WC_COMBOBOXW, u"", kComboStyle, 13, 58, 58, 21, false},
+    {frmtable::label2, WC_STATICW, u"Column", kLabelStyle, 91, 30, 42, 13, true},
     {frmtable::comboBox2, WC_COMBOBOXW, u"", kComboStyle, 94, 58, 64, 21, false},
 };
 

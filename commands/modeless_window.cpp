@@ -81,6 +81,24 @@ std::vector<WORD> dialogTemplate(const char16_t* title) {
     return t;
 }
 
+// The editor's own icons, so the caption, the taskbar and Alt+Tab show whose window this
+// is. They stay the editor's: never destroyed here. Without any, the default stays.
+void takeEditorIcons(HWND hwnd) noexcept {
+    const HWND npp = PluginBase::nppData._nppHandle;
+    if (npp == nullptr || !::IsWindow(npp)) return;
+    const auto editorIcon = [npp](WPARAM kind, int classIndex) {
+        auto icon = reinterpret_cast<HICON>(::SendMessageW(npp, WM_GETICON, kind, 0));
+        if (icon == nullptr) icon = reinterpret_cast<HICON>(::GetClassLongPtrW(npp, classIndex));
+        return icon;
+    };
+    if (const HICON smallIcon = editorIcon(ICON_SMALL2, GCLP_HICONSM)) {
+        ::SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon));
+    }
+    if (const HICON bigIcon = editorIcon(ICON_BIG, GCLP_HICON)) {
+        ::SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon));
+    }
+}
+
 }  // namespace
 
 SIZE averageCharCell(HDC dc) noexcept {
@@ -151,6 +169,7 @@ INT_PTR ModelessWindow::handleMessage(UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
         case WM_INITDIALOG: {
             openWindows().push_back(hwnd_);
+            takeEditorIcons(hwnd_);
             createControls();
             onControlsCreated();
             const HWND npp = PluginBase::nppData._nppHandle;

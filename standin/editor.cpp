@@ -15,6 +15,18 @@ constexpr UINT_PTR kSubclassId = 1;
 
 HINSTANCE exeInstance() noexcept { return ::GetModuleHandleW(nullptr); }
 
+// A square of the editor's colour with a lighter centre: an icon that is plainly its own.
+OwnedIcon makeIcon(int size) {
+    const auto pixels = static_cast<std::size_t>(size) * static_cast<std::size_t>(size);
+    std::vector<BYTE> mask(pixels / 8, 0);  // all opaque
+    std::vector<DWORD> colour(pixels, 0xFF2E7D32);
+    for (int y = size / 4; y < size - size / 4; ++y) {
+        for (int x = size / 4; x < size - size / 4; ++x) colour[static_cast<std::size_t>(y * size + x)] = 0xFFA5D6A7;
+    }
+    return OwnedIcon(::CreateIcon(exeInstance(), size, size, 1, 32, mask.data(),
+                                  reinterpret_cast<const BYTE*>(colour.data())));
+}
+
 }  // namespace
 
 Editor::Editor(bool visible) {
@@ -49,6 +61,10 @@ Editor::Editor(bool visible) {
         ::SendMessageW(views_[i], SCI_SETEOLMODE, SC_EOL_CRLF, 0);  // as on Windows; the table must not care
         ::SetWindowSubclass(views_[i], viewProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
     }
+    smallIcon_ = makeIcon(16);
+    bigIcon_ = makeIcon(32);
+    ::SendMessageW(main_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
+    ::SendMessageW(main_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.get()));
     layout();
     if (visible) ::ShowWindow(main_, SW_SHOW);
     pump();

@@ -6,7 +6,9 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "frame/host.h"
@@ -25,6 +27,11 @@ struct DarkModeRequest {
     HWND window;
 };
 
+struct IconDeleter {
+    void operator()(HICON icon) const noexcept { ::DestroyIcon(icon); }
+};
+using OwnedIcon = std::unique_ptr<std::remove_pointer_t<HICON>, IconDeleter>;
+
 class Editor {
 public:
     // visible: shown on the display, for a person or a screenshot.
@@ -37,6 +44,9 @@ public:
     const std::wstring& error() const noexcept { return error_; }
 
     HWND mainWindow() const noexcept { return main_; }
+    // The editor's own icons, set on its main window: small (16 x 16) and big (32 x 32).
+    HICON smallIcon() const noexcept { return smallIcon_.get(); }
+    HICON bigIcon() const noexcept { return bigIcon_.get(); }
     HWND view(int index) const noexcept { return views_[index]; }
     quorvel::NppData nppData() const noexcept { return {main_, views_[0], views_[1]}; }
 
@@ -82,6 +92,8 @@ private:
     void layout() noexcept;
 
     HMODULE scintilla_ = nullptr;
+    OwnedIcon smallIcon_;
+    OwnedIcon bigIcon_;
     HWND main_ = nullptr;
     HWND views_[2] = {nullptr, nullptr};
     int current_ = 0;

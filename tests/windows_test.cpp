@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "commands/frmAbout.h"
 #include "commands/frmtable.h"
@@ -98,6 +101,86 @@ TEST_F(WindowsTest, TabOrderThroughTheEditorsDialogRouting) {
     EXPECT_TRUE(focusIn(columns(table)));
     key(VK_TAB);
     EXPECT_TRUE(focusIn(create(table))) << "labels are skipped";
+}
+
+// The taskbar and Alt+Tab show the editor's icons on our windows, which never own them.
+TEST_F(WindowsTest, WindowsCarryTheEditorsIcons) {
+    ASSERT_NE(editor.smallIcon(), nullptr);
+    ASSERT_NE(editor.bigIcon(), nullptr);
+    const HWND table = openTable();
+    const HWND about = frmAbout::Show();
+    settle(editor);
+    for (const HWND window : {table, about}) {
+        EXPECT_EQ(::SendMessageW(window, WM_GETICON, ICON_SMALL, 0), reinterpret_cast<LRESULT>(editor.smallIcon()));
+        EXPECT_EQ(::SendMessageW(window, WM_GETICON, ICON_BIG, 0), reinterpret_cast<LRESULT>(editor.bigIcon()));
+    }
+    quorvel::ModelessWindow::closeAll();
+    settle(editor);
+    ICONINFO info{};
+    ASSERT_TRUE(::GetIconInfo(editor.bigIcon(), &info)) << "closing our windows left the editor's icon alone";
+    ::DeleteObject(info.hbmColor);
+    ::DeleteObject(info.hbmMask);
+}
+
+TEST_F(WindowsTest, IconsFallBackToTheEditorsClassAndOtherwiseStayDefault) {
+    const HWND main = editor.mainWindow();
+    ::SendMessageW(main, WM_SETICON, ICON_SMALL, 0);
+    ::SendMessageW(main, WM_SETICON, ICON_BIG, 0);
+    const HWND plain = openTable();
+    EXPECT_EQ(::SendMessageW(plain, WM_GETICON, ICON_SMALL, 0), 0) << "no icon of the editor: the default";
+    EXPECT_EQ(::SendMessageW(plain, WM_GETICON, ICON_BIG, 0), 0);
+
+    // The editor's class icon, when its window has none of its own; put back afterwards.
+    const auto previous = ::SetClassLongPtrW(main, GCLP_HICON, reinterpret_cast<LONG_PTR>(editor.bigIcon()));
+    const HWND fromClass = openTable();
+    EXPECT_EQ(::SendMessageW(fromClass, WM_GETICON, ICON_BIG, 0), reinterpret_cast<LRESULT>(editor.bigIcon()));
+    EXPECT_EQ(::SendMessageW(fromClass, WM_GETICON, ICON_SMALL, 0), ::GetClassLongPtrW(main, GCLP_HICONSM));
+    ::SetClassLongPtrW(main, GCLP_HICON, previous);
+}
+
+// Children in z-order, each as its window class and text.
+std::vector<std::pair<std::wstring, std::wstring>> childrenInZOrder(HWND window) {
+    std::vector<std::pair<std::wstring, std::wstring>> children;
+    for (HWND child = ::GetWindow(window, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t name[64] = {};
+        ::GetClassNameW(child, name, 64);
+        children.emplace_back(name, text(child));
+    }
+    return children;
+}
+
+// Screen readers name a box after the static text right before it in z-order.
+TEST_F(WindowsTest, EachBoxComesRightAfterItsLabel) {
+    const HWND table = openTable();
+    for (const auto& [combo, label, caption] :
+         {std::tuple{rows(table), frmtable::label1, L"Row"}, std::tuple{columns(table), frmtable::label2, L"Column"}}) {
+        const HWND before = ::GetWindow(combo, GW_HWNDPREV);
+        EXPECT_EQ(before, ::GetDlgItem(table, label));
+        wchar_t name[32] = {};
+        ::GetClassNameW(before, name, 32);
+        EXPECT_EQ(_wcsicmp(name, L"Static"), 0) << "a box is named only by a static control";
+        EXPECT_EQ(text(before), caption);
+    }
+    using Child = std::pair<std::wstring, std::wstring>;
+    EXPECT_EQ(childrenInZOrder(table), (std::vector<Child>{{L"Button", L"Create"}, {L"Static", L"Row"},
+                                                           {L"ComboBox", L""}, {L"Static", L"Column"},
+                                                           {L"ComboBox", L""}}));
+    // The About window has no box: its button carries its own name, its labels are read as text.
+    const HWND about = frmAbout::Show();
+    settle(editor);
+    EXPECT_EQ(childrenInZOrder(about),
+              (std::vector<Child>{{L"Static", L"This is a simple Table Function.  "}, {L"Button", L"Close"},
+                                  {L"Static", L"Version 1.0"}}));
+}
+
+TEST_F(WindowsTest, TabOrderIsCreateRowsColumns) {
+    const HWND table = openTable();
+    EXPECT_EQ(::GetNextDlgTabItem(table, nullptr, FALSE), create(table));
+    EXPECT_EQ(::GetNextDlgTabItem(table, create(table), FALSE), rows(table));
+    EXPECT_EQ(::GetNextDlgTabItem(table, rows(table), FALSE), columns(table));
+    EXPECT_EQ(::GetNextDlgTabItem(table, columns(table), FALSE), create(table));
+    EXPECT_EQ(::GetNextDlgTabItem(table, create(table), TRUE), columns(table)) << "Shift+Tab goes back";
+    EXPECT_TRUE(focusIn(create(table)));
 }
 
 TEST_F(WindowsTest, RegistersWithTheEditorAndAsksForDarkMode) {
