@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <new>
 #include <string>
 #include <variant>
 
@@ -67,7 +68,15 @@ void frmtable::onCommand(int id, int notifyCode) {
 void frmtable::button1_Click() {
     // The view current at the click gets the table.
     const HWND view = PluginBase::GetCurrentScintilla();
-    const auto request = readTableRequest(windowText(control(comboBox1)), windowText(control(comboBox2)));
+    std::variant<TableRequest, RequestProblem> request = TableRequest{};
+    try {
+        request = readTableRequest(windowText(control(comboBox1)), windowText(control(comboBox2)));
+    } catch (const std::bad_alloc&) {
+        // Nothing is sent yet: the user keeps the window and the counts, and can try again.
+        ::MessageBoxW(handle(), L"There is not enough memory to read the counts. Nothing was written.",
+                      L"Quorvel", MB_OK | MB_ICONWARNING);
+        return;
+    }
     if (const auto* problem = std::get_if<RequestProblem>(&request)) {
         ::MessageBoxW(handle(), wide(problem->message.c_str()), L"Quorvel", MB_OK | MB_ICONWARNING);
         if (destroyed()) return;  // the editor closed us while the message was up

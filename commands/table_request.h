@@ -20,11 +20,12 @@ struct RequestProblem {
     std::u16string message;
 };
 
-// Reads both texts as counts and checks the table's size.
+// Reads both texts as counts and checks the table's size; std::bad_alloc when memory
+// runs out for the texts.
 std::variant<TableRequest, RequestProblem> readTableRequest(std::u16string_view rowsText,
                                                             std::u16string_view columnsText);
 
-// 20000 -> "20,000".
+// 20000 -> "20,000"; std::bad_alloc when memory runs out.
 std::u16string groupedDecimal(std::int64_t value);
 
 }  // namespace quorvel

@@ -1,7 +1,7 @@
 // The six functions the editor calls. Each hands over to Main or the command table,
 // and nothing thrown may unwind into the editor.
-#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "frame/exports.h"
 #include "frame/host.h"
@@ -26,7 +26,7 @@ namespace {
 char16_t* _ptrPluginName = nullptr;
 
 void releaseName() noexcept {
-    std::free(_ptrPluginName);
+    ::operator delete(_ptrPluginName);
     _ptrPluginName = nullptr;
 }
 
@@ -59,8 +59,9 @@ LRESULT messageProc(UINT, WPARAM, LPARAM) noexcept { return TRUE; }
 const wchar_t* getName() noexcept {
     if (_ptrPluginName == nullptr) {
         // After shutdown a fresh copy: the released one must never be handed out.
-        _ptrPluginName = static_cast<char16_t*>(std::malloc(sizeof Main::PluginName));
-        if (_ptrPluginName == nullptr) return L"";
+        _ptrPluginName = static_cast<char16_t*>(::operator new(sizeof Main::PluginName, std::nothrow));
+        // Out of memory: the constant itself lives as long as the library.
+        if (_ptrPluginName == nullptr) return quorvel::wide(Main::PluginName);
         std::memcpy(_ptrPluginName, Main::PluginName, sizeof Main::PluginName);
     }
     return quorvel::wide(_ptrPluginName);

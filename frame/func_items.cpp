@@ -1,6 +1,5 @@
 #include "frame/func_items.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -15,13 +14,17 @@ void writeLittleEndian(unsigned char* dst, std::uint64_t value, std::size_t byte
 
 std::uint64_t addressOf(const void* p) noexcept { return reinterpret_cast<std::uintptr_t>(p); }
 
+// Raw blocks come from the global allocation functions, like every other allocation of
+// the plugin, so there is one allocator to reason about (and to replace in tests).
+void releaseBlock(void* p) noexcept { ::operator delete(p); }
+
 struct FreeBlock {
-    void operator()(void* p) const noexcept { std::free(p); }
+    void operator()(void* p) const noexcept { releaseBlock(p); }
 };
 using Block = std::unique_ptr<void, FreeBlock>;
 
 Block allocate(std::size_t bytes) {
-    Block block(std::malloc(bytes));
+    Block block(::operator new(bytes, std::nothrow));
     if (!block) throw std::bad_alloc();
     return block;
 }
@@ -75,7 +78,7 @@ void FuncItems::Add(const FuncItem& funcItem) {
     auto* const bytes = static_cast<unsigned char*>(fresh.get());
     if (_nativePointer != nullptr) {
         std::memcpy(bytes, _nativePointer, oldBytes);
-        std::free(_nativePointer);
+        releaseBlock(_nativePointer);
     }
     writeRecord(bytes + oldBytes, kNativeLayout, funcItem._itemName,
                 addressOf(reinterpret_cast<const void*>(funcItem._pFunc)), funcItem._cmdID,
@@ -96,11 +99,20 @@ void FuncItems::RefreshItems() noexcept {
 
 void FuncItems::Dispose() noexcept {
     if (_disposed) return;
-    for (void* block : _shortCutKeys) std::free(block);
-    _shortCutKeys.clear();
-    std::free(_nativePointer);
-    _nativePointer = nullptr;
+    releaseAll();
     _disposed = true;
+}
+
+void FuncItems::Clear() noexcept {
+    releaseAll();
+    _funcItems.clear();
+}
+
+void FuncItems::releaseAll() noexcept {
+    for (void* block : _shortCutKeys) releaseBlock(block);
+    _shortCutKeys.clear();
+    releaseBlock(_nativePointer);
+    _nativePointer = nullptr;
 }
 
 FuncItem makeFuncItem(std::int32_t index, std::u16string_view commandName,

@@ -83,17 +83,23 @@ public:
     FuncItems(const FuncItems&) = delete;
     FuncItems& operator=(const FuncItems&) = delete;
 
-    // Appends one command; the native array moves (std::bad_alloc when memory runs out).
+    // Appends one command; the native array moves. On std::bad_alloc (memory ran out)
+    // the table is exactly as it was.
     void Add(const FuncItem& funcItem);
     // Copies the identifiers the host wrote into the array back into Items().
     void RefreshItems() noexcept;
     // Releases the native memory, once.
     void Dispose() noexcept;
+    // Drops every command and its native memory: the table as before the first Add.
+    // Only before the host has the array, to take back a registration that half failed.
+    void Clear() noexcept;
 
     void* NativePointer() const noexcept { return _nativePointer; }
     const std::vector<FuncItem>& Items() const noexcept { return _funcItems; }
 
 private:
+    void releaseAll() noexcept;
+
     std::vector<FuncItem> _funcItems;
     std::int32_t _sizeFuncItem = static_cast<std::int32_t>(kNativeLayout.size);
     std::vector<void*> _shortCutKeys;
@@ -102,6 +108,7 @@ private:
 };
 
 // The record SetCommand builds: the shortcut is kept only when its key is set.
+// std::bad_alloc when memory runs out.
 FuncItem makeFuncItem(std::int32_t index, std::u16string_view commandName,
                       CommandFunction functionPointer, ShortcutKey shortcut, bool checkOnInit);
 

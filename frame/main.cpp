@@ -24,7 +24,9 @@ void Main::CommandMenuInit() noexcept {
         PluginBase::SetCommand(0, u"Create Table", myMenuFunction, ShortcutKey{});
         PluginBase::SetCommand(1, u"About", myMenuFunctionabout, ShortcutKey{});
     } catch (...) {
-        // Out of memory: there is nothing more start-up can do, and nothing may reach the editor.
+        // Out of memory. Half a menu would be a broken plugin; with none, the editor
+        // tells the user that it could not load it.
+        PluginBase::_funcItems.Clear();
     }
 }
 

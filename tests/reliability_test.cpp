@@ -43,12 +43,6 @@ void expectWorkingEditor(standin::PluginHost& host) {
     EXPECT_EQ(host.replaceSelTexts(0).size(), 7u);
 }
 
-void makeDirs(const std::wstring& path) {
-    for (std::size_t i = 3; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == L'\\') ::CreateDirectoryW(path.substr(0, i).c_str(), nullptr);
-    }
-}
-
 TEST_F(FaultsTest, ConfigurationDirectoryThatCannotServe) {
     const std::wstring root = temp.path();
     writeBytes(root + L"\\file-in-place", "not a directory");
@@ -81,7 +75,7 @@ class IniFile : public FaultsTest {
 protected:
     void SetUp() override {
         FaultsTest::SetUp();
-        makeDirs(configDir);
+        testing_support::makeDirectories(configDir);
     }
 };
 

@@ -75,6 +75,12 @@ bool isDirectory(const std::wstring& path) {
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+void makeDirectories(const std::wstring& path) {
+    for (std::size_t i = 3; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == L'\\') ::CreateDirectoryW(path.substr(0, i).c_str(), nullptr);
+    }
+}
+
 std::string readBytes(const std::wstring& path) {
     std::string bytes;
     std::FILE* f = _wfopen(path.c_str(), L"rb");

@@ -25,6 +25,8 @@ private:
 void removeTree(const std::wstring& path);
 bool exists(const std::wstring& path);
 bool isDirectory(const std::wstring& path);
+// Creates a directory with its missing parents (a path with a drive).
+void makeDirectories(const std::wstring& path);
 std::string readBytes(const std::wstring& path);
 void writeBytes(const std::wstring& path, const std::string& bytes);
 std::u16string to16(const std::wstring& s);

@@ -9,6 +9,7 @@ add_executable(wine_tests
   settings_test.cpp
   plugin_test.cpp
   reliability_test.cpp
+  allocation_faults_test.cpp
   ${PROJECT_SOURCE_DIR}/standin/app.rc)
 target_include_directories(wine_tests PRIVATE ${PROJECT_SOURCE_DIR}/standin)
 target_link_libraries(wine_tests PRIVATE quorvel_core standin_core quorvel_warnings GTest::gtest_main version shlwapi psapi)
@@ -28,6 +29,15 @@ foreach(bad BadExports NoCommands)
   add_dependencies(wine_tests ${bad})
 endforeach()
 
+# The plugin built with allocation functions that count and can fail a chosen call, for the
+# allocation sweep. Only the tests load it; tools/check-dll shows the packaged DLL has no hook.
+add_library(QuorvelFaults SHARED ${PROJECT_SOURCE_DIR}/frame/exports.cpp fixtures/alloc_faults.cpp
+  fixtures/QuorvelFaults.def ${PROJECT_SOURCE_DIR}/frame/version.rc)
+target_compile_definitions(QuorvelFaults PRIVATE QUORVEL_ALLOCATION_FAULTS)
+target_link_libraries(QuorvelFaults PRIVATE quorvel_core quorvel_warnings)
+set_target_properties(QuorvelFaults PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/plugins/QuorvelFaults)
+add_dependencies(wine_tests QuorvelFaults)
+
 # The exports linked straight into a program, to follow the plugin's state through its lifecycle.
 add_executable(lifecycle_tests lifecycle_test.cpp wine_support.cpp ${PROJECT_SOURCE_DIR}/frame/exports.cpp
   ${PROJECT_SOURCE_DIR}/standin/app.rc)
@@ -38,7 +48,7 @@ set_tests_properties(wine_Lifecycle PROPERTIES RESOURCE_LOCK wine-prefix TIMEOUT
 
 # One Wine prefix: tests that start Wine run one at a time, and the DPI run changes the prefix.
 set(_wine_lock RESOURCE_LOCK wine-prefix)
-foreach(suite Host CommandTable InsertTable Windows Layout Settings Plugin Faults IniFile TypedInput)
+foreach(suite Host CommandTable InsertTable Windows Layout Settings Plugin Faults IniFile TypedInput AllocationFaults)
   add_test(NAME wine_${suite} COMMAND wine_tests --gtest_filter=${suite}*.*)
   set_tests_properties(wine_${suite} PROPERTIES ${_wine_lock} TIMEOUT 600)
 endforeach()
@@ -51,3 +61,8 @@ set_tests_properties(portable table_count PROPERTIES ${_wine_lock})
 # The product as the editor sees it: PE type, imports and exports.
 add_test(NAME dll_pe_check COMMAND ${PROJECT_SOURCE_DIR}/tools/check-dll
   $<TARGET_FILE:Quorvel> ${QUORVEL_ARCH})
+# The same check refuses the fault build, so its "no hook" line can fail.
+add_test(NAME dll_pe_check_refuses_hook COMMAND ${PROJECT_SOURCE_DIR}/tools/check-dll
+  $<TARGET_FILE:QuorvelFaults> ${QUORVEL_ARCH})
+set_tests_properties(dll_pe_check_refuses_hook PROPERTIES
+  PASS_REGULAR_EXPRESSION "FAIL: carries the allocation fault hook")

@@ -7,6 +7,9 @@ mkdir -p "$top/dist"
 for arch in x86 x64; do
   dll=$top/build/$arch/plugins/Quorvel/Quorvel.dll
   [ -f "$dll" ] || { echo "package: $dll is not built" >&2; exit 1; }
+  case $arch in x86) machine=i686 ;; x64) machine=x86_64 ;; esac
+  # Only what the editor can load goes out: six exports, system imports, no test hook.
+  check=$("$top/tools/check-dll" "$dll" "$machine") || { echo "$check" >&2; echo "package: $dll fails the DLL check" >&2; exit 1; }
   stage=$(mktemp -d)
   cp "$dll" "$stage/Quorvel.dll"
   touch -d '2026-01-01 00:00:00 UTC' "$stage/Quorvel.dll"  # same bytes, same zip
