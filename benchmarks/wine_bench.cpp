@@ -1,12 +1,15 @@
 // The plugin's own cost under Wine, each figure a ratio measured side by side in one run,
-// medians over repeated runs: the table text against a bare message loop, InsertTable
-// against precomputed fragments, start-up against a trivial plugin, and the footprint.
+// medians over repeated runs, each beside its A/A noise control: the table text against a
+// bare message loop, InsertTable against precomputed fragments, start-up against the same
+// work done in C, and the footprint.
 #include <windows.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -20,9 +23,11 @@
 
 namespace {
 
-constexpr int kRuns = 21;
 constexpr unsigned kSciSetText = 2181;
 constexpr unsigned kSciEmptyUndoBuffer = 2175;
+constexpr int kCheapRuns = 101;  // figures of a few milliseconds a run
+constexpr int kViewRuns = 21;    // a 50 x 50 table into a hidden view: about a second a run on x86
+constexpr int kResamples = 2000;
 
 double now() {
     static const double frequency = [] {
@@ -40,40 +45,67 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-double timed(const std::function<void()>& f, const std::function<void()>& prepare) {
-    prepare();
-    const double t0 = now();
-    f();
-    return now() - t0;
+// A run returns the seconds it measured itself, so preparation and clean-up stay untimed.
+using Run = std::function<double()>;
+
+Run timedAfter(std::function<void()> f, std::function<void()> prepare = [] {}) {
+    return [f = std::move(f), prepare = std::move(prepare)] {
+        prepare();
+        const double t0 = now();
+        f();
+        return now() - t0;
+    };
 }
 
-// Runs a and b alternately, each after its own untimed preparation, the order swapped
-// every run so neither always goes first; medians in seconds.
-std::pair<double, double> sideBySide(const std::function<void()>& a, const std::function<void()>& b,
-                                     const std::function<void()>& prepare = [] {}) {
-    std::vector<double> ta, tb;
-    for (int i = 0; i < kRuns; ++i) {
-        if (i % 2 == 0) {
-            ta.push_back(timed(a, prepare));
-            tb.push_back(timed(b, prepare));
-        } else {
-            tb.push_back(timed(b, prepare));
-            ta.push_back(timed(a, prepare));
-        }
-    }
-    return {median(ta), median(tb)};
-}
-
-struct Row {
-    std::string figure;
-    double plugin, limit;
-    std::string unit;
-    double goal;  // ratio plugin / limit must not exceed it; 0: no goal, for information
+struct Measurement {
+    double plugin, limit;  // medians, seconds
+    double ratio;          // median over the runs of plugin / limit within the run
+    double control;        // the same for the limit against itself (A/A)
+    double spread;         // 95 % of resampled A/A ratios lie within 1 +- spread
 };
-std::vector<Row> rows;
 
-void add(const std::string& figure, std::pair<double, double> t, const std::string& unit, double scale, double goal) {
-    rows.push_back({figure, t.first * scale, t.second * scale, unit, goal});
+// The plugin, the limit and the limit once more (the A/A noise control) in every run, the
+// order of the three rotating through all six so that none keeps a place. Ratios are taken
+// within a run, so that a slow stretch of the machine slows both sides alike. The spread
+// comes from resampling the runs: how far from 1 the ratio of two identical things lands
+// by chance with this many runs.
+Measurement measure(int runs, const Run& plugin, const Run& limit) {
+    static constexpr int kOrders[6][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}, {0, 2, 1}, {2, 1, 0}, {1, 0, 2}};
+    const Run* const subjects[3] = {&plugin, &limit, &limit};
+    std::vector<double> t[3];
+    for (int i = 0; i < runs; ++i) {
+        for (const int j : kOrders[i % 6]) t[j].push_back((*subjects[j])());
+    }
+    std::vector<double> ratios, controls;
+    for (int i = 0; i < runs; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        ratios.push_back(t[0][k] / t[1][k]);
+        controls.push_back(t[2][k] / t[1][k]);
+    }
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<std::size_t> pick(0, controls.size() - 1);
+    std::vector<double> deviations, resampled(controls.size());
+    for (int r = 0; r < kResamples; ++r) {
+        for (double& c : resampled) c = controls[pick(random)];
+        deviations.push_back(std::abs(median(resampled) - 1));
+    }
+    std::sort(deviations.begin(), deviations.end());
+    return {median(t[0]), median(t[1]), median(ratios), median(controls), deviations[deviations.size() * 95 / 100]};
+}
+
+// goal: the ratio plugin / limit must not exceed it; 0: no goal, for information.
+const char* verdict(const Measurement& m, double goal) {
+    const double ratio = m.ratio;
+    if (goal == 0) return "info";
+    if (std::abs(ratio - 1) <= m.spread) return "within noise";
+    return ratio <= goal ? "met" : "MISSED";
+}
+
+// Prints one figure as soon as it is measured.
+void add(const std::string& figure, const Measurement& m, double scale, double goal) {
+    std::printf("%-100s %11.2f %11.2f %7.3f %7.3f %7.3f %5.2f %s\n", figure.c_str(), m.plugin * scale, m.limit * scale,
+                m.ratio, m.control, m.spread, goal, verdict(m, goal));
+    std::fflush(stdout);
 }
 
 LRESULT CALLBACK nothingProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
@@ -138,84 +170,102 @@ int main() {
         std::printf("the stand-in editor did not start\n");
         return 1;
     }
+    std::printf("%-100s %11s %11s %7s %7s %7s %5s %s\n", "figure", "plugin", "limit", "ratio", "A/A", "spread",
+                "goal", "verdict");
     const auto table = testing_support::collectFragments(50, 50);
     const HWND nothing = plainWindow(L"BenchNothing", nothingProc);
     const HWND recorder = plainWindow(L"BenchRecorder", recordingProc);
-    const HWND scintilla = ::CreateWindowExW(0, L"Scintilla", nullptr, WS_POPUP, 0, 0, 400, 300, nullptr, nullptr,
-                                             ::GetModuleHandleW(nullptr), nullptr);
-    const auto resetScintilla = [scintilla] {
-        ::SendMessageW(scintilla, kSciSetText, 0, reinterpret_cast<LPARAM>(""));
-        ::SendMessageW(scintilla, kSciEmptyUndoBuffer, 0, 0);
+    // A view never shown, so no drawing and no X11 traffic: the quiet comparison. The
+    // editor's own first view is shown, as a user's is.
+    const HWND hidden = ::CreateWindowExW(0, L"Scintilla", nullptr, WS_POPUP, 0, 0, 400, 300, nullptr, nullptr,
+                                          ::GetModuleHandleW(nullptr), nullptr);
+    ::ShowWindow(editor.mainWindow(), SW_SHOW);
+    const HWND shown = editor.view(0);
+    testing_support::settle(editor);
+    const auto emptied = [](HWND view) {
+        return [view] {
+            ::SendMessageW(view, kSciSetText, 0, reinterpret_cast<LPARAM>(""));
+            ::SendMessageW(view, kSciEmptyUndoBuffer, 0, 0);
+        };
     };
 
     // 1. The generator alone against a loop of SendMessage to a window that does nothing.
     add("50x50 fragments: generator alone vs SendMessage loop to a do-nothing window (us)",
-        sideBySide([] { const char* volatile last = nullptr;
-                        quorvel::forEachTableFragment(50, 50, [&](const char* f) { last = f; }); (void)last; },
-                   [&] { sendAll(nothing, table); }),
-        "us", 1e6, 0.05);
+        measure(kCheapRuns, timedAfter([] {
+                    const char* volatile last = nullptr;
+                    quorvel::forEachTableFragment(50, 50, [&](const char* f) { last = f; });
+                    (void)last;
+                }),
+                timedAfter([&] { sendAll(nothing, table); })),
+        1e6, 0.05);
 
     // 2. InsertTable against the precomputed-fragment loop.
     add("50x50 InsertTable vs precomputed fragments, recording view (us)",
-        sideBySide([&] { quorvel::InsertTable(recorder, 50, 50); }, [&] { sendAll(recorder, table); }), "us", 1e6, 1.02);
-    add("50x50 InsertTable vs precomputed fragments, real Scintilla view (ms)",
-        sideBySide([&] { quorvel::InsertTable(scintilla, 50, 50); }, [&] { sendAll(scintilla, table); }, resetScintilla),
-        "ms", 1e3, 1.02);
+        measure(kCheapRuns, timedAfter([&] { quorvel::InsertTable(recorder, 50, 50); }),
+                timedAfter([&] { sendAll(recorder, table); })),
+        1e6, 1.02);
+    const Measurement inHidden = measure(kViewRuns, timedAfter([&] { quorvel::InsertTable(hidden, 50, 50); }, emptied(hidden)),
+                                         timedAfter([&] { sendAll(hidden, table); }, emptied(hidden)));
+    add("50x50 InsertTable vs precomputed fragments, hidden Scintilla view (ms)", inHidden, 1e3, 1.02);
+    // A shown view redraws through the X server at every message: one table, for information.
+    const Run shownOnce = timedAfter([&] { quorvel::InsertTable(shown, 50, 50); }, emptied(shown));
+    std::printf("%-100s %11.2f\n", "50x50 InsertTable into a shown Scintilla view, once (ms)", shownOnce() * 1e3);
+    std::fflush(stdout);
 
-    // 5. What the fixed protocol costs a user: fragment by fragment against one message.
+    // 3. What the fixed protocol costs a user: fragment by fragment (from the hidden view
+    // above) against the same text as one message.
     const std::string whole = testing_support::joined(table);
-    add("50x50 into Scintilla: InsertTable (7,602 messages) vs the same text as one message (ms)",
-        sideBySide([&] { quorvel::InsertTable(scintilla, 50, 50); },
-                   [&] { ::SendMessageW(scintilla, quorvel::SCI_REPLACESEL, 0, reinterpret_cast<LPARAM>(whole.c_str())); },
-                   resetScintilla),
-        "ms", 1e3, 0);
+    Measurement oneMessage =
+        measure(kCheapRuns, timedAfter([] {}),
+                timedAfter([&] { ::SendMessageW(hidden, quorvel::SCI_REPLACESEL, 0, reinterpret_cast<LPARAM>(whole.c_str())); },
+                           emptied(hidden)));
+    oneMessage.plugin = inHidden.plugin;
+    oneMessage.ratio = inHidden.plugin / oneMessage.limit;
+    add("50x50 into Scintilla: InsertTable (7,602 messages) vs the same text as one message (ms)", oneMessage, 1e3, 0);
 
-    // 3. Start-up against a trivial DLL with the six exports.
+    // 4. Start-up against the least a plugin can do for the same work, and against a DLL that does nothing.
     const std::wstring dir = standin::PluginHost::programDir();
     const std::wstring quorvel = dir + L"\\plugins\\Quorvel\\Quorvel.dll";
+    const std::wstring minimal = dir + L"\\plugins\\startup_limit\\startup_limit.dll";
     const std::wstring trivial = dir + L"\\plugins\\NoCommands\\NoCommands.dll";
     wchar_t temp[MAX_PATH] = {};
     ::GetTempPathW(MAX_PATH, temp);
     editor.setConfigDir(std::u16string(reinterpret_cast<const char16_t*>(temp)) + u"quorvel-bench-config");
-    std::vector<double> tq, tt;
-    for (int i = 0; i < kRuns; ++i) {
-        double t0 = now();
-        const Started q = startPlugin(quorvel, editor.nppData());
-        tq.push_back(now() - t0);
-        stopPlugin(q);
-        t0 = now();
-        const Started t = startPlugin(trivial, editor.nppData());
-        tt.push_back(now() - t0);
-        stopPlugin(t);
-    }
-    add("start-up: load, setInfo, getName, getFuncsArray, toolbar notification (us)", {median(tq), median(tt)}, "us", 1e6,
-        1.10);
+    const auto startUp = [&](const std::wstring& path) -> Run {
+        return [&editor, path] {
+            const double t0 = now();
+            const Started s = startPlugin(path, editor.nppData());
+            const double t = now() - t0;
+            stopPlugin(s);
+            return t;
+        };
+    };
+    add("start-up: load, getName, setInfo, getFuncsArray, toolbar notification, vs the same work in C (us)",
+        measure(kCheapRuns, startUp(quorvel), startUp(minimal)), 1e6, 1.10);
+    add("  the same, vs a DLL that does nothing (us)", measure(kCheapRuns, startUp(quorvel), startUp(trivial)), 1e6, 0);
     // Where start-up goes: loading the larger image with its runtime, before any call.
-    add("  of which LoadLibrary alone (us)",
-        sideBySide([&] { ::FreeLibrary(::LoadLibraryW(quorvel.c_str())); }, [&] { ::FreeLibrary(::LoadLibraryW(trivial.c_str())); }),
-        "us", 1e6, 0);
+    add("  of which LoadLibrary + FreeLibrary alone, vs the C DLL (us)",
+        measure(kCheapRuns, timedAfter([&] { ::FreeLibrary(::LoadLibraryW(quorvel.c_str())); }),
+                timedAfter([&] { ::FreeLibrary(::LoadLibraryW(minimal.c_str())); })),
+        1e6, 0);
 
-    // 4. Footprint: file size against the runtime baseline, heap kept after start-up.
-    rows.push_back({"DLL size vs runtime baseline DLL (KB)", fileSize(quorvel) / 1024,
-                    fileSize(dir + L"\\footprint_baseline.dll") / 1024, "KB", 1.25});
+    // 5. Footprint: file size against the runtime baseline, heap kept after start-up.
+    std::printf("\n%-60s %11s %11s %7s\n", "footprint", "plugin", "limit", "ratio");
+    const double size = fileSize(quorvel) / 1024;
+    const double baseline = fileSize(dir + L"\\footprint_baseline.dll") / 1024;
+    std::printf("%-60s %11.1f %11.1f %7.3f goal 1.25 %s\n", "DLL size vs runtime baseline DLL (KB)", size, baseline,
+                size / baseline, size / baseline <= 1.25 ? "met" : "MISSED");
     const std::size_t h0 = testing_support::heapBytes();
     const Started q = startPlugin(quorvel, editor.nppData());
     const std::size_t h1 = testing_support::heapBytes();
     stopPlugin(q);
     const std::size_t h2 = testing_support::heapBytes();
-    const Started t = startPlugin(trivial, editor.nppData());
+    const Started m = startPlugin(minimal, editor.nppData());
     const std::size_t h3 = testing_support::heapBytes();
-    stopPlugin(t);
-    rows.push_back({"heap kept after start-up vs trivial plugin (KB; goal: under 1 MB)",
-                    static_cast<double>(h1 - h0) / 1024, static_cast<double>(h3 - h2) / 1024, "KB", 0});
-
-    std::printf("%-92s %12s %12s %8s %6s %s\n", "figure", "plugin", "limit", "ratio", "goal", "");
-    for (const Row& r : rows) {
-        const double ratio = r.limit > 0 ? r.plugin / r.limit : 0;
-        const char* verdict = r.goal == 0 ? "info" : (ratio <= r.goal ? "met" : "MISSED");
-        std::printf("%-92s %12.2f %12.2f %8.3f %6.2f %s\n", r.figure.c_str(), r.plugin, r.limit, ratio, r.goal, verdict);
-    }
-    if (h1 - h0 >= 1024 * 1024) std::printf("heap after start-up exceeds 1 MB: MISSED\n");
+    stopPlugin(m);
+    std::printf("%-60s %11.1f %11.1f         goal under 1 MB %s\n", "heap kept after start-up vs the C DLL (KB)",
+                static_cast<double>(h1 - h0) / 1024, static_cast<double>(h3 - h2) / 1024,
+                h1 - h0 < 1024 * 1024 ? "met" : "MISSED");
     std::printf("(recording view received %zu bytes)\n", recorded);
     return 0;
 }

@@ -6,6 +6,22 @@ if(MINGW)
   add_link_options(-static -static-libgcc -static-libstdc++)
 endif()
 
+if(DEFINED QUORVEL_ZIG_LIB)
+  # Zig 0.11 builds its bundled libunwind with dllexport, so every DLL would export its 25
+  # functions. Zig's own libunwind sources, built with those symbols hidden and first on
+  # every link line, take its place.
+  enable_language(C ASM)
+  file(GLOB _unwind_sources ${QUORVEL_ZIG_LIB}/libunwind/src/*.c ${QUORVEL_ZIG_LIB}/libunwind/src/*.cpp
+    ${QUORVEL_ZIG_LIB}/libunwind/src/*.S)
+  add_library(quorvel_unwind STATIC ${_unwind_sources})
+  target_compile_definitions(quorvel_unwind PRIVATE _LIBUNWIND_HIDE_SYMBOLS _LIBUNWIND_IS_NATIVE_ONLY)
+  target_include_directories(quorvel_unwind PRIVATE ${QUORVEL_ZIG_LIB}/libunwind/include)
+  target_compile_options(quorvel_unwind PRIVATE -w $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
+  # And libc++abi's exception records, which would outlive the DLL.
+  add_library(quorvel_eh_globals OBJECT ${PROJECT_SOURCE_DIR}/frame/eh_globals_libcxxabi.cpp)
+  link_libraries(quorvel_unwind quorvel_eh_globals)
+endif()
+
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 if(DEFINED SCINTILLA_DLL AND EXISTS "${SCINTILLA_DLL}")
   configure_file(${SCINTILLA_DLL} ${CMAKE_BINARY_DIR}/Scintilla.dll COPYONLY)
@@ -46,6 +62,3 @@ target_include_directories(standin_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 add_executable(standin WIN32 standin/main.cpp standin/app.rc)
 target_link_libraries(standin PRIVATE standin_core quorvel_warnings)
 target_include_directories(standin PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/standin)
-if(MINGW)
-  target_link_options(standin PRIVATE -municode)
-endif()

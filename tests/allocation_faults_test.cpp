@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "commands/table_text.h"
 #include "controls.h"
 #include "frame/host.h"
 #include "plugin_fixture.h"
+#include "table_fragments.h"
 #include "wine_support.h"
 
 namespace {
@@ -74,11 +74,6 @@ bool aboutWindowComplete(HWND about) {
                                                           L"Static:Version 1.0"};
 }
 
-std::vector<std::string> tableFragments(int rows, int columns) {
-    std::vector<std::string> fragments;
-    quorvel::forEachTableFragment(rows, columns, [&](const char* f) { fragments.emplace_back(f); });
-    return fragments;
-}
 
 class AllocationFaults : public PluginFixture {
 protected:
@@ -194,7 +189,7 @@ TEST_F(AllocationFaults, StartUp) {
         host->clearMessages();
         standin::click(table, L"Create");
         settle(*host);
-        EXPECT_EQ(host->replaceSelTexts(0), tableFragments(1, 1));
+        EXPECT_EQ(host->replaceSelTexts(0), testing_support::collectFragments(1, 1));
         return "loaded with both commands, which work";
     });
 }
@@ -256,7 +251,7 @@ TEST_F(AllocationFaults, CreateWithReadableCounts) {
                 settle(*host);
             });
             if (!::IsWindow(table)) {
-                EXPECT_EQ(host->replaceSelTexts(0), tableFragments(2, 3)) << "the whole table";
+                EXPECT_EQ(host->replaceSelTexts(0), testing_support::collectFragments(2, 3)) << "the whole table";
                 EXPECT_EQ(watcher.count(), 0);
                 return "the table is written whole and the window closes";
             }

@@ -153,7 +153,8 @@ std::vector<std::wstring> seedTexts() {
 
 TEST_F(TypedInput, EveryUnreadableTextIsRefusedWithAMessage) {
     std::vector<std::wstring> texts = seedTexts();
-    ASSERT_GE(texts.size(), 20u) << "the fuzz seeds are read from " << std::string(QUORVEL_FUZZ_CORPUS, QUORVEL_FUZZ_CORPUS + std::wcslen(QUORVEL_FUZZ_CORPUS));
+    const std::wstring corpus = QUORVEL_FUZZ_CORPUS;
+    ASSERT_GE(texts.size(), 20u) << "the fuzz seeds are read from " << std::string(corpus.begin(), corpus.end());
     texts.push_back(std::wstring(10000, L'7'));
     texts.push_back(std::wstring(5000, L' ') + L"3" + std::wstring(4999, L' ') + L"x");
     texts.push_back(L"\x0001\x0002\x001F\x007F");

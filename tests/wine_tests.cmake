@@ -17,8 +17,15 @@ add_dependencies(wine_tests Quorvel)
 # The fuzz seeds, as Wine sees the source tree (its Z: drive is /).
 string(REPLACE "/" "\\\\" _corpus "Z:${PROJECT_SOURCE_DIR}/tests/fuzz/corpus")
 target_compile_definitions(wine_tests PRIVATE "QUORVEL_FUZZ_CORPUS=L\"${_corpus}\"")
-add_test(NAME wine_Soak COMMAND wine_tests --gtest_filter=Soak*.*)
-set_tests_properties(wine_Soak PROPERTIES RESOURCE_LOCK wine-prefix TIMEOUT 900)
+# ARM64 runs emulated, about ten times slower, each Wine start taking seconds: the soak
+# and the second DPI run stay with x86 and x64.
+if(QUORVEL_ARCH STREQUAL "aarch64")
+  set(QUORVEL_EMULATED ON)
+endif()
+if(NOT QUORVEL_EMULATED)
+  add_test(NAME wine_Soak COMMAND wine_tests --gtest_filter=Soak*.*)
+  set_tests_properties(wine_Soak PROPERTIES RESOURCE_LOCK wine-prefix TIMEOUT 900)
+endif()
 
 # Plugins the stand-in editor must refuse, in plugins\<name>\<name>.dll like a real one.
 foreach(bad BadExports NoCommands)
@@ -52,9 +59,11 @@ foreach(suite Host CommandTable InsertTable Windows Layout Settings Plugin Fault
   add_test(NAME wine_${suite} COMMAND wine_tests --gtest_filter=${suite}*.*)
   set_tests_properties(wine_${suite} PROPERTIES ${_wine_lock} TIMEOUT 600)
 endforeach()
-add_test(NAME wine_Layout_144dpi COMMAND ${PROJECT_SOURCE_DIR}/tools/wine-run-dpi 144
-  ${CMAKE_BINARY_DIR}/wine_tests.exe --gtest_filter=Layout*.*)
-set_tests_properties(wine_Layout_144dpi PROPERTIES ${_wine_lock} TIMEOUT 600 ENVIRONMENT QUORVEL_EXPECT_DPI=144)
+if(NOT QUORVEL_EMULATED)
+  add_test(NAME wine_Layout_144dpi COMMAND ${PROJECT_SOURCE_DIR}/tools/wine-run-dpi 144
+    ${CMAKE_BINARY_DIR}/wine_tests.exe --gtest_filter=Layout*.*)
+  set_tests_properties(wine_Layout_144dpi PROPERTIES ${_wine_lock} TIMEOUT 600 ENVIRONMENT QUORVEL_EXPECT_DPI=144)
+endif()
 set_tests_properties(wine_Layout PROPERTIES ENVIRONMENT QUORVEL_EXPECT_DPI=96)
 set_tests_properties(portable table_count PROPERTIES ${_wine_lock})
 

@@ -16,7 +16,7 @@ build/bench/benchmarks/table_text_bench --benchmark_counters_tabular=true 2>/dev
 echo
 tools/wine-session bash -c '
   for arch in x86 x64; do
-    echo "== under Wine, $arch (medians of 21 side-by-side runs)"
+    echo "== under Wine, $arch (medians; each figure beside its A/A control and spread)"
     (cd build/$arch && wine wine_bench.exe)
     echo
   done'

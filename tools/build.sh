@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Configures and builds the given presets (default: x86 x64 native).
+# Configures and builds the given presets (default: x86 x64 arm64 native).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 presets=("$@")
-[ ${#presets[@]} -gt 0 ] || presets=(x86 x64 native)
+[ ${#presets[@]} -gt 0 ] || presets=(x86 x64 arm64 native)
 for preset in "${presets[@]}"; do
   [ -f "build/$preset/build.ninja" ] || cmake --preset "$preset" >"build/configure-$preset.log" 2>&1 || {
     cat "build/configure-$preset.log" >&2; exit 1; }

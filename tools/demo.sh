@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Set-up, both packages, and the plugin working in the stand-in editor: interactive
+# Set-up, the three packages, and the plugin working in the stand-in editor: interactive
 # on a display, otherwise scripted (Create Table with 3 x 4, then About) with screenshots.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 bash tools/setup.sh
-bash tools/build.sh x86 x64
+bash tools/build.sh x86 x64 arm64
 bash tools/package.sh
 
 . "$top/tools/wine-env.sh"

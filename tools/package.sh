@@ -4,10 +4,10 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 version=$(sed -n 's/^project(Quorvel VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
 mkdir -p "$top/dist"
-for arch in x86 x64; do
+for arch in x86 x64 arm64; do
   dll=$top/build/$arch/plugins/Quorvel/Quorvel.dll
   [ -f "$dll" ] || { echo "package: $dll is not built" >&2; exit 1; }
-  case $arch in x86) machine=i686 ;; x64) machine=x86_64 ;; esac
+  case $arch in x86) machine=i686 ;; x64) machine=x86_64 ;; arm64) machine=aarch64 ;; esac
   # Only what the editor can load goes out: six exports, system imports, no test hook.
   check=$("$top/tools/check-dll" "$dll" "$machine") || { echo "$check" >&2; echo "package: $dll fails the DLL check" >&2; exit 1; }
   stage=$(mktemp -d)

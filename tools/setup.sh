@@ -13,6 +13,7 @@ packages=(
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   wine wine32:i386 wine64 fonts-wine xvfb xauth x11-utils imagemagick
   googletest libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev valgrind
+  llvm-14 qemu-user-static debootstrap
 )
 
 need_install=0
@@ -48,27 +49,33 @@ if [ ! -d "$third/scite-src/scintilla/win32" ]; then
   (cd "$third/src-dl" && apt-get source -q --download-only scite >/dev/null && dpkg-source -x --no-check ./*.dsc "$third/scite-src" >/dev/null)
   rm -rf "$third/src-dl"
 fi
-build_scintilla() { # arch triplet
+build_scintilla() { # arch C++-compiler tool-prefix
   local out=$third/scintilla-$1
   [ -f "$out/Scintilla.dll" ] && return 0
   rm -rf "$out" && cp -r "$third/scite-src/scintilla" "$out"
   # Its makefile links the runtime statically, so the DLL needs nothing beside it.
   make -s -C "$out/win32" -j"$(nproc)" \
-    CXX="$2-g++-posix" AR="$2-ar" RANLIB="$2-ranlib" WINDRES="$2-windres" \
+    CXX="$2" AR="$3-ar" RANLIB="$3-ranlib" WINDRES="$3-windres" \
     ../bin/Scintilla.dll >"$out/build.log" 2>&1 || { tail -20 "$out/build.log" >&2; exit 1; }
   cp "$out/bin/Scintilla.dll" "$out/Scintilla.dll"
 }
-build_scintilla x86 i686-w64-mingw32
-build_scintilla x64 x86_64-w64-mingw32
+build_scintilla x86 i686-w64-mingw32-g++-posix i686-w64-mingw32
+build_scintilla x64 x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32
 
 # The Wine prefix, created under a display so its desktop has one.
 . "$top/tools/wine-env.sh"
 prefix=$WINEPREFIX
-if [ ! -f "$prefix/.quorvel-ready" ]; then
+if [ ! -f "$prefix/.quorvel-ready-2" ]; then
   rm -rf "$prefix"
-  xvfb-run -a sh -c 'wineboot -i >/dev/null 2>&1; wine reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f >/dev/null 2>&1; wineserver -w'
+  xvfb-run -a bash -c '. "$1/tools/wine-prefix-settings.sh"; wineboot -i >/dev/null 2>&1; wine_prefix_settings wine; wineserver -w' \
+    prefix "$top"
   grep -q '"Managed"="N"' "$prefix/user.reg" 2>/dev/null \
     || { echo "setup: the Wine prefix in $prefix was not created" >&2; exit 1; }
-  touch "$prefix/.quorvel-ready"
+  touch "$prefix/.quorvel-ready-2"
 fi
+
+# ARM64: Zig, the arm64 root with its Wine, and Scintilla built with the same compiler.
+. "$top/tools/setup-arm64.sh"
+build_scintilla arm64 "$top/tools/zig/aarch64-w64-mingw32-c++" "$top/tools/zig/aarch64-w64-mingw32"
+arm64_prefix
 echo "setup: ready"

@@ -2,6 +2,8 @@
 # whatever the caller's holds (another WINEPREFIX, no locale, a POSIX locale).
 wine_top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export WINEPREFIX=$wine_top/build/wine-prefix
+# The arm64 Wine (tools/arm64-root) has a prefix of its own.
+[ "${QUORVEL_WINE_ARCH:-}" = arm64 ] && WINEPREFIX=$wine_top/build/wine-prefix-arm64
 export WINEDEBUG=-all
 # A new prefix would otherwise offer to install Mono and Gecko.
 export WINEDLLOVERRIDES='mscoree,mshtml='

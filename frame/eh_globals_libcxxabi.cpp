@@ -1,0 +1,19 @@
+// For the libc++abi runtime (the ARM64 build): the per-thread record of exceptions in
+// flight. libc++abi keeps it in fiber-local storage whose clean-up callback points into
+// this DLL; once the editor unloads the DLL, the callback is left dangling and the editor
+// crashes when its thread ends, if the plugin ever threw. A thread_local of plain data has
+// no callback. These two functions take the place of libc++abi's own.
+namespace {
+
+struct ExceptionGlobals {
+    void* caughtExceptions;
+    unsigned int uncaughtExceptions;
+    void* propagatingExceptions;  // only on ARM EHABI targets; harmless elsewhere
+};
+
+thread_local ExceptionGlobals globals;
+
+}  // namespace
+
+extern "C" void* __cxa_get_globals() noexcept { return &globals; }
+extern "C" void* __cxa_get_globals_fast() noexcept { return &globals; }
