@@ -5,7 +5,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 bash tools/setup.sh >/dev/null
-bash tools/build.sh bench x86 x64 >/dev/null
+bash tools/build.sh bench x86 x64 arm64 >/dev/null
 . tools/wine-env.sh
 
 echo "== machine"
@@ -21,7 +21,7 @@ tools/wine-session bash -c '
     echo
   done'
 echo "== package sizes"
-for arch in x86 x64; do
+for arch in x86 x64 arm64; do
   printf '%s: Quorvel.dll %s bytes, runtime baseline %s bytes\n' "$arch" \
     "$(stat -c %s build/$arch/plugins/Quorvel/Quorvel.dll)" "$(stat -c %s build/$arch/footprint_baseline.dll)"
 done
