@@ -69,9 +69,10 @@ if [ ! -f "$root/.quorvel-ready" ] && [ -f "$binfmt/qemu-aarch64" ]; then
   chroot "$root" /debootstrap/debootstrap --second-stage >>"$third/arm64-debootstrap.log" 2>&1 \
     || { tail -20 "$third/arm64-debootstrap.log" >&2; exit 1; }
   cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
-  bash "$top/tools/arm64-root" apt-get update -q >>"$third/arm64-debootstrap.log" 2>&1
-  bash "$top/tools/arm64-root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
-    wine wine64 xvfb xauth >>"$third/arm64-debootstrap.log" 2>&1 || { tail -20 "$third/arm64-debootstrap.log" >&2; exit 1; }
+  { bash "$top/tools/arm64-root" apt-get update -q &&
+    bash "$top/tools/arm64-root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+      wine wine64 xvfb xauth; } >>"$third/arm64-debootstrap.log" 2>&1 \
+    || { tail -20 "$third/arm64-debootstrap.log" >&2; echo "setup: Wine could not be installed in the arm64 root" >&2; exit 1; }
   touch "$root/.quorvel-ready"
 fi
 
