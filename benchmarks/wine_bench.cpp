@@ -95,10 +95,9 @@ Measurement measure(int runs, const Run& plugin, const Run& limit) {
 
 // goal: the ratio plugin / limit must not exceed it; 0: no goal, for information.
 const char* verdict(const Measurement& m, double goal) {
-    const double ratio = m.ratio;
     if (goal == 0) return "info";
-    if (std::abs(ratio - 1) <= m.spread) return "within noise";
-    return ratio <= goal ? "met" : "MISSED";
+    if (std::abs(m.ratio - 1) <= m.spread) return "within noise";
+    return m.ratio <= goal ? "met" : "MISSED";
 }
 
 // Prints one figure as soon as it is measured.

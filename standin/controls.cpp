@@ -18,6 +18,20 @@ std::wstring windowText(HWND hwnd) {
     return text;
 }
 
+std::wstring className(HWND hwnd) {
+    wchar_t name[64] = {};
+    ::GetClassNameW(hwnd, name, 64);
+    return name;
+}
+
+std::vector<std::pair<std::wstring, std::wstring>> childrenInZOrder(HWND parent) {
+    std::vector<std::pair<std::wstring, std::wstring>> children;
+    for (HWND child = ::GetWindow(parent, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        children.emplace_back(className(child), windowText(child));
+    }
+    return children;
+}
+
 HWND childWithText(HWND parent, const std::wstring& text) {
     for (HWND child = ::GetWindow(parent, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
         if (windowText(child) == text) return child;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "controls.h"
@@ -26,12 +27,6 @@ using testing_support::writeBytes;
 constexpr std::int64_t kMaxPoints = 2000;  // a sweep that meets more has lost its way
 constexpr char kOldIni[] = "[SomeSection]\r\nSomeKey=7\r\n";
 
-std::wstring className(HWND hwnd) {
-    wchar_t name[64] = {};
-    ::GetClassNameW(hwnd, name, 64);
-    return name;
-}
-
 struct Search {
     std::wstring title;
     std::vector<HWND> found;
@@ -39,7 +34,7 @@ struct Search {
 
 BOOL CALLBACK collectTitled(HWND hwnd, LPARAM param) {
     auto& s = *reinterpret_cast<Search*>(param);
-    if (className(hwnd) == L"#32770" && standin::windowText(hwnd) == s.title) s.found.push_back(hwnd);
+    if (standin::className(hwnd) == L"#32770" && standin::windowText(hwnd) == s.title) s.found.push_back(hwnd);
     return TRUE;
 }
 
@@ -50,19 +45,12 @@ std::vector<HWND> windowsTitled(const std::wstring& title) {
     return search.found;
 }
 
-// Class and text of each child, in z-order.
-std::vector<std::wstring> childrenOf(HWND window) {
-    std::vector<std::wstring> children;
-    for (HWND c = ::GetWindow(window, GW_CHILD); c != nullptr; c = ::GetWindow(c, GW_HWNDNEXT)) {
-        children.push_back(className(c) + L":" + standin::windowText(c));
-    }
-    return children;
-}
+using Children = std::vector<std::pair<std::wstring, std::wstring>>;
 
 bool tableWindowComplete(HWND table) {
-    const std::vector<std::wstring> expected = {L"Button:Create", L"Static:Row", L"ComboBox:", L"Static:Column",
-                                                L"ComboBox:"};
-    if (childrenOf(table) != expected) return false;
+    const Children expected = {{L"Button", L"Create"}, {L"Static", L"Row"}, {L"ComboBox", L""},
+                               {L"Static", L"Column"}, {L"ComboBox", L""}};
+    if (standin::childrenInZOrder(table) != expected) return false;
     for (HWND combo : standin::childrenOfClass(table, L"ComboBox")) {
         if (::SendMessageW(combo, CB_GETCOUNT, 0, 0) != 50) return false;
     }
@@ -70,8 +58,8 @@ bool tableWindowComplete(HWND table) {
 }
 
 bool aboutWindowComplete(HWND about) {
-    return childrenOf(about) == std::vector<std::wstring>{L"Static:This is a simple Table Function.  ", L"Button:Close",
-                                                          L"Static:Version 1.0"};
+    return standin::childrenInZOrder(about) == Children{{L"Static", L"This is a simple Table Function.  "},
+                                                        {L"Button", L"Close"}, {L"Static", L"Version 1.0"}};
 }
 
 

@@ -138,17 +138,6 @@ TEST_F(WindowsTest, IconsFallBackToTheEditorsClassAndOtherwiseStayDefault) {
     ::SetClassLongPtrW(main, GCLP_HICON, previous);
 }
 
-// Children in z-order, each as its window class and text.
-std::vector<std::pair<std::wstring, std::wstring>> childrenInZOrder(HWND window) {
-    std::vector<std::pair<std::wstring, std::wstring>> children;
-    for (HWND child = ::GetWindow(window, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
-        wchar_t name[64] = {};
-        ::GetClassNameW(child, name, 64);
-        children.emplace_back(name, text(child));
-    }
-    return children;
-}
-
 // Screen readers name a box after the static text right before it in z-order.
 TEST_F(WindowsTest, EachBoxComesRightAfterItsLabel) {
     const HWND table = openTable();
@@ -156,19 +145,17 @@ TEST_F(WindowsTest, EachBoxComesRightAfterItsLabel) {
          {std::tuple{rows(table), frmtable::label1, L"Row"}, std::tuple{columns(table), frmtable::label2, L"Column"}}) {
         const HWND before = ::GetWindow(combo, GW_HWNDPREV);
         EXPECT_EQ(before, ::GetDlgItem(table, label));
-        wchar_t name[32] = {};
-        ::GetClassNameW(before, name, 32);
-        EXPECT_EQ(_wcsicmp(name, L"Static"), 0) << "a box is named only by a static control";
+        EXPECT_EQ(_wcsicmp(standin::className(before).c_str(), L"Static"), 0) << "a box is named only by a static control";
         EXPECT_EQ(text(before), caption);
     }
     using Child = std::pair<std::wstring, std::wstring>;
-    EXPECT_EQ(childrenInZOrder(table), (std::vector<Child>{{L"Button", L"Create"}, {L"Static", L"Row"},
+    EXPECT_EQ(standin::childrenInZOrder(table), (std::vector<Child>{{L"Button", L"Create"}, {L"Static", L"Row"},
                                                            {L"ComboBox", L""}, {L"Static", L"Column"},
                                                            {L"ComboBox", L""}}));
     // The About window has no box: its button carries its own name, its labels are read as text.
     const HWND about = frmAbout::Show();
     settle(editor);
-    EXPECT_EQ(childrenInZOrder(about),
+    EXPECT_EQ(standin::childrenInZOrder(about),
               (std::vector<Child>{{L"Static", L"This is a simple Table Function.  "}, {L"Button", L"Close"},
                                   {L"Static", L"Version 1.0"}}));
 }
