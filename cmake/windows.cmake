@@ -27,6 +27,16 @@ if(DEFINED SCINTILLA_DLL AND EXISTS "${SCINTILLA_DLL}")
   configure_file(${SCINTILLA_DLL} ${CMAKE_BINARY_DIR}/Scintilla.dll COPYONLY)
 endif()
 
+# No symbol table in what ships. Zig would build its runtime once more for a stripped link,
+# so its DLLs are stripped afterwards.
+function(quorvel_strip target)
+  if(DEFINED QUORVEL_ZIG_LIB)
+    add_custom_command(TARGET ${target} POST_BUILD COMMAND ${CMAKE_STRIP} --strip-all $<TARGET_FILE:${target}>)
+  elseif(MINGW)
+    target_link_options(${target} PRIVATE -s)
+  endif()
+endfunction()
+
 add_library(quorvel_win32 INTERFACE)
 target_compile_definitions(quorvel_win32 INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
 if(MINGW)
@@ -50,9 +60,7 @@ add_library(Quorvel SHARED frame/exports.cpp frame/Quorvel.def frame/version.rc)
 target_link_libraries(Quorvel PRIVATE quorvel_core quorvel_warnings)
 set_target_properties(Quorvel PROPERTIES PREFIX "" OUTPUT_NAME Quorvel
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/plugins/Quorvel)
-if(MINGW)
-  target_link_options(Quorvel PRIVATE -s)
-endif()
+quorvel_strip(Quorvel)
 
 # The stand-in editor.
 add_library(standin_core STATIC standin/editor.cpp standin/plugin_host.cpp standin/screenshot.cpp standin/controls.cpp)

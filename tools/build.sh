@@ -1,14 +1,29 @@
 #!/usr/bin/env bash
-# Configures and builds the given presets (default: x86 x64 arm64 native).
+# Configures and builds the given presets (default: x86 x64 arm64 native), side by side:
+# each is held up mostly by a few long compiles, so together they finish sooner.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 presets=("$@")
 [ ${#presets[@]} -gt 0 ] || presets=(x86 x64 arm64 native)
-for preset in "${presets[@]}"; do
-  [ -f "build/$preset/build.ninja" ] || cmake --preset "$preset" >"build/configure-$preset.log" 2>&1 || {
-    cat "build/configure-$preset.log" >&2; exit 1; }
+mkdir -p build
+
+build_one() {
+  local preset=$1 start=$SECONDS
+  if [ ! -f "build/$preset/build.ninja" ]; then
+    cmake --preset "$preset" >"build/configure-$preset.log" 2>&1 || {
+      cat "build/configure-$preset.log" >&2; echo "configuring $preset failed" >&2; return 1; }
+  fi
   cmake --build --preset "$preset" -- -k 0 >"build/build-$preset.log" 2>&1 || {
-    grep -E 'error|FAILED' -A4 "build/build-$preset.log" | head -60 >&2; echo "build of $preset failed" >&2; exit 1; }
-  echo "built $preset"
+    grep -E 'error|FAILED' -A4 "build/build-$preset.log" | head -60 >&2; echo "build of $preset failed" >&2; return 1; }
+  echo "built $preset in $((SECONDS - start)) s"
+}
+
+pids=()
+for preset in "${presets[@]}"; do
+  build_one "$preset" &
+  pids+=($!)
 done
+status=0
+for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+exit $status

@@ -1,81 +1,119 @@
 #!/usr/bin/env bash
-# Installs everything the build and the tests need on Debian 12, as root.
-# Idempotent: a second run only checks and returns.
+# Installs everything the build and the tests need on Debian 12, as root: Debian's packages
+# first, then the steps that do not need each other side by side (Scintilla for each
+# architecture, Zig and its C++ runtime, the arm64 root, the Wine prefixes). Each step
+# prints a line when it starts and one with its time when it ends; its output is in
+# build/setup-logs. Idempotent: a step whose stamp matches its inputs is skipped, so a
+# second run only checks the stamps.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$top/build
 third=$build/third_party
-stamp_pkgs=/var/lib/quorvel-setup.pkgs
+setup_logs=$build/setup-logs
+started=$SECONDS
+. "$top/tools/setup-steps.sh"
 
 packages=(
   cmake ninja-build make pkg-config dpkg-dev file zip unzip
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   wine wine32:i386 wine64 fonts-wine xvfb xauth x11-utils imagemagick
-  googletest libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev valgrind
-  llvm-14 qemu-user-static debootstrap
+  googletest libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev clang-format-14 valgrind
+  llvm-14 qemu-user-static mmdebstrap
 )
-
-need_install=0
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  dpkg --add-architecture i386
-  need_install=1
+# npm fetches Zig. A machine with Node.js from elsewhere keeps its own npm; Debian's would
+# conflict with it.
+if ! command -v npm >/dev/null || dpkg-query -W -f='${Status}' npm 2>/dev/null | grep -q 'ok installed'; then
+  packages+=(npm)
 fi
 
-# A deb-src entry for bookworm main, with the URI the machine already uses.
-src_list=/etc/apt/sources.list.d/quorvel-src.sources
-if [ ! -f "$src_list" ]; then
+# The archive the machine already uses, for the source package and the arm64 root.
+apt_mirror() {
+  local uri
   uri=$(awk '/^URIs:/ {u=$2} /^Suites:/ && / bookworm( |$)/ {print u; exit}' /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
   if [ -z "$uri" ] && [ -f /etc/apt/sources.list ]; then
     uri=$(awk '$1=="deb" && $3=="bookworm" {print $2; exit}' /etc/apt/sources.list)
   fi
-  [ -n "$uri" ] || { echo "setup: no bookworm entry in the apt sources to take a deb-src URI from" >&2; exit 1; }
-  printf 'Types: deb-src\nURIs: %s\nSuites: bookworm\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' "$uri" >"$src_list"
-  need_install=1
-fi
+  [ -n "$uri" ] || { echo "setup: no bookworm entry in the apt sources to take the archive's address from" >&2; return 1; }
+  echo "$uri"
+}
 
-want=$(printf '%s\n' "${packages[@]}" | sha256sum | cut -c1-16)
-if [ "$need_install" = 1 ] || [ "$(cat "$stamp_pkgs" 2>/dev/null)" != "$want" ]; then
+install_packages() {
+  dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
+  # A deb-src entry for bookworm main, for Scintilla's source.
+  local uri
+  uri=$(apt_mirror)
+  printf 'Types: deb-src\nURIs: %s\nSuites: bookworm\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+    "$uri" >/etc/apt/sources.list.d/quorvel-src.sources
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -q
   apt-get install -y -q --no-install-recommends "${packages[@]}"
-  echo "$want" >"$stamp_pkgs"
-fi
+}
+step_helpers[install_packages]=apt_mirror
 
-# Scintilla.dll (32- and 64-bit) from Debian's scite source package, built in the build tree.
-mkdir -p "$third"
-if [ ! -d "$third/scite-src/scintilla/win32" ]; then
+# Scintilla from Debian's scite source package, built in the build tree for each architecture.
+scite_source() {
   rm -rf "$third/scite-src" "$third/src-dl" && mkdir -p "$third/src-dl"
-  (cd "$third/src-dl" && apt-get source -q --download-only scite >/dev/null && dpkg-source -x --no-check ./*.dsc "$third/scite-src" >/dev/null)
+  cd "$third/src-dl"
+  apt-get source -q --download-only scite
+  dpkg-source -x --no-check ./*.dsc "$third/scite-src"
   rm -rf "$third/src-dl"
-fi
-build_scintilla() { # arch C++-compiler tool-prefix
-  local out=$third/scintilla-$1
-  [ -f "$out/Scintilla.dll" ] && return 0
+}
+
+build_scintilla() { # arch C++-compiler tool-prefix [make-variable...]
+  local out=$third/scintilla-$1 cxx=$2 tools=$3
+  shift 3
   rm -rf "$out" && cp -r "$third/scite-src/scintilla" "$out"
   # Its makefile links the runtime statically, so the DLL needs nothing beside it.
-  make -s -C "$out/win32" -j"$(nproc)" \
-    CXX="$2" AR="$3-ar" RANLIB="$3-ranlib" WINDRES="$3-windres" \
-    ../bin/Scintilla.dll >"$out/build.log" 2>&1 || { tail -20 "$out/build.log" >&2; exit 1; }
+  make -s -C "$out/win32" -j"$(nproc)" CXX="$cxx" AR="$tools-ar" RANLIB="$tools-ranlib" WINDRES="$tools-windres" "$@" \
+    ../bin/Scintilla.dll
   cp "$out/bin/Scintilla.dll" "$out/Scintilla.dll"
 }
-build_scintilla x86 i686-w64-mingw32-g++-posix i686-w64-mingw32
-build_scintilla x64 x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32
+# Only the tests use it: -O1 takes a third less to build than its own -O3.
+scintilla_x86() { build_scintilla x86 i686-w64-mingw32-g++-posix i686-w64-mingw32 CXXFLAGS=-O1; }
+scintilla_x64() { build_scintilla x64 x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32 CXXFLAGS=-O1; }
+# Linked with the flags of every other ARM64 link, so that it uses the runtime set-up built.
+scintilla_arm64() {
+  build_scintilla arm64 "$top/tools/zig/aarch64-w64-mingw32-c++" "$top/tools/zig/aarch64-w64-mingw32" \
+    CXXFLAGS="-O3 -DNDEBUG" STRIPOPTION=
+}
+for a in x86 x64 arm64; do step_helpers[scintilla_$a]=build_scintilla; done
 
-# The Wine prefix, created under a display so its desktop has one.
-. "$top/tools/wine-env.sh"
-prefix=$WINEPREFIX
-if [ ! -f "$prefix/.quorvel-ready-2" ]; then
+# A Wine prefix, made under a display of its own (no Wine tool may run before one exists).
+# DISPLAY_FROM: where xvfb-run starts looking for a free display, so that steps running side
+# by side do not take the same one.
+make_prefix() { # arch display-from
+  local prefix
+  prefix=$(QUORVEL_WINE_ARCH=$1 bash -c '. "$1/tools/wine-env.sh"; echo "$WINEPREFIX"' prefix "$top")
   rm -rf "$prefix"
-  xvfb-run -a bash -c '. "$1/tools/wine-prefix-settings.sh"; wineboot -i >/dev/null 2>&1; wine_prefix_settings wine; wineserver -w' \
-    prefix "$top"
-  grep -q '"Managed"="N"' "$prefix/user.reg" 2>/dev/null \
-    || { echo "setup: the Wine prefix in $prefix was not created" >&2; exit 1; }
-  touch "$prefix/.quorvel-ready-2"
-fi
+  QUORVEL_WINE_ARCH=$1 xvfb-run -a -n "$2" bash -c '
+    . "$1/tools/wine-env.sh"
+    . "$1/tools/wine-prefix-settings.sh"
+    w=(); [ "${QUORVEL_WINE_ARCH:-}" = arm64 ] && w=("$1/tools/arm64-root")
+    "${w[@]}" wineboot -i >/dev/null 2>&1
+    wine_prefix_settings "${w[@]}" wine
+    "${w[@]}" wineserver -w' prefix "$top"
+  grep -q '"Managed"="N"' "$prefix/user.reg" || { echo "the Wine prefix in $prefix was not created" >&2; return 1; }
+}
+wine_prefix() { make_prefix x86 30; }
+wine_prefix_x64() { make_prefix x64 45; }
+arm64_prefix() { make_prefix arm64 60; }
+step_helpers[wine_prefix]=make_prefix
+step_helpers[wine_prefix_x64]=make_prefix
+step_helpers[arm64_prefix]=make_prefix
+prefix_inputs=("$(cat "$top/tools/wine-env.sh" "$top/tools/wine-prefix-settings.sh")")
 
-# ARM64: Zig, the arm64 root with its Wine, and Scintilla built with the same compiler.
 . "$top/tools/setup-arm64.sh"
-build_scintilla arm64 "$top/tools/zig/aarch64-w64-mingw32-c++" "$top/tools/zig/aarch64-w64-mingw32"
-arm64_prefix
-echo "setup: ready"
+
+step packages /var/lib/quorvel-setup install_packages "${packages[@]}"
+step scite-source "$third/scite-src" scite_source
+src=$(stamp_of "$third/scite-src")
+
+in_background "Scintilla for x86" step scintilla-x86 "$third/scintilla-x86" scintilla_x86 "$src"
+in_background "Scintilla for x64" step scintilla-x64 "$third/scintilla-x64" scintilla_x64 "$src"
+in_background "the Wine prefix" step wine-prefix "$build/wine-prefix" wine_prefix "${prefix_inputs[@]}"
+in_background "the x64 tests' Wine prefix" step wine-prefix-x64 "$build/wine-prefix-x64" wine_prefix_x64 "${prefix_inputs[@]}"
+in_background "the ARM64 tool chain and Scintilla" arm64_tool_chain "$src"
+in_background "the arm64 root and its Wine prefix" arm64_wine
+finish
+echo "setup: ready in $((SECONDS - started)) s"

@@ -2,8 +2,12 @@
 # whatever the caller's holds (another WINEPREFIX, no locale, a POSIX locale).
 wine_top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export WINEPREFIX=$wine_top/build/wine-prefix
-# The arm64 Wine (tools/arm64-root) has a prefix of its own.
-[ "${QUORVEL_WINE_ARCH:-}" = arm64 ] && WINEPREFIX=$wine_top/build/wine-prefix-arm64
+# The x64 tests and the arm64 Wine (tools/arm64-root) have prefixes of their own, so that
+# the three test runs can go side by side, each with its own wineserver and display.
+case ${QUORVEL_WINE_ARCH:-} in
+  x64) WINEPREFIX=$wine_top/build/wine-prefix-x64 ;;
+  arm64) WINEPREFIX=$wine_top/build/wine-prefix-arm64 ;;
+esac
 export WINEDEBUG=-all
 # A new prefix would otherwise offer to install Mono and Gecko.
 export WINEDLLOVERRIDES='mscoree,mshtml='
