@@ -11,6 +11,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "commands/insert_table.h"
@@ -27,6 +28,7 @@ constexpr unsigned kSciSetText = 2181;
 constexpr unsigned kSciEmptyUndoBuffer = 2175;
 constexpr int kCheapRuns = 101;  // figures of a few milliseconds a run
 constexpr int kViewRuns = 21;    // a 50 x 50 table into a hidden view: about a second a run on x86
+constexpr int kShownRuns = 5;    // a 50 x 50 table painted at every fragment: half a minute
 constexpr int kResamples = 2000;
 
 double now() {
@@ -206,10 +208,26 @@ int main() {
     const Measurement inHidden = measure(kViewRuns, timedAfter([&] { quorvel::InsertTable(hidden, 50, 50); }, emptied(hidden)),
                                          timedAfter([&] { sendAll(hidden, table); }, emptied(hidden)));
     add("50x50 InsertTable vs precomputed fragments, hidden Scintilla view (ms)", inHidden, 1e3, 1.02);
-    // A shown view redraws through the X server at every message: one table, for information.
-    const Run shownOnce = timedAfter([&] { quorvel::InsertTable(shown, 50, 50); }, emptied(shown));
-    std::printf("%-100s %11.2f\n", "50x50 InsertTable into a shown Scintilla view, once (ms)", shownOnce() * 1e3);
-    std::fflush(stdout);
+    // A shown view: InsertTable, which suspends the view's painting around the fragments,
+    // against the same fragments sent one by one into a view that redraws its scroll bars
+    // at each (what InsertTable did before). Both until the view has painted again.
+    for (const int n : {10, 50}) {
+        const auto fragments = testing_support::collectFragments(n, n);
+        const Measurement m = measure(
+            n == 10 ? kViewRuns : kShownRuns,
+            timedAfter([&] { quorvel::InsertTable(shown, n, n); ::UpdateWindow(shown); }, emptied(shown)),
+            timedAfter([&] { sendAll(shown, fragments); ::UpdateWindow(shown); }, emptied(shown)));
+        add(std::to_string(n) + "x" + std::to_string(n) + " InsertTable vs painting at every fragment, shown Scintilla view (ms)",
+            m, 1e3, n == 50 ? 0.2 : 0);
+    }
+    // The largest tables the window accepts (20,000 cells, or rows), into the shown view.
+    for (const auto& [rows, columns] : {std::pair{200, 100}, std::pair{141, 141}, std::pair{20000, 1}}) {
+        const Run once = timedAfter([&] { quorvel::InsertTable(shown, rows, columns); ::UpdateWindow(shown); }, emptied(shown));
+        std::printf("%-100s %11.2f\n",
+                    (std::to_string(rows) + "x" + std::to_string(columns) + " InsertTable into the shown view, once (ms)").c_str(),
+                    once() * 1e3);
+        std::fflush(stdout);
+    }
 
     // 3. What the fixed protocol costs a user: fragment by fragment (from the hidden view
     // above) against the same text as one message.

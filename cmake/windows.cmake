@@ -4,6 +4,9 @@ enable_language(RC)
 if(MINGW)
   # Static runtime: the DLL and the programs import only Windows' own DLLs.
   add_link_options(-static -static-libgcc -static-libstdc++)
+  if(NOT DEFINED QUORVEL_ZIG_LIB)
+    add_link_options(-Wl,--no-insert-timestamp)
+  endif()
 endif()
 
 if(DEFINED QUORVEL_ZIG_LIB)
@@ -29,9 +32,13 @@ endif()
 
 # No symbol table in what ships. Zig would build its runtime once more for a stripped link,
 # so its DLLs are stripped afterwards.
+# Nothing of the build's time either: the same sources give the same bytes. GNU ld leaves
+# its time stamps out when asked; Zig's linker cannot be asked, so tools/pe.py zeroes them.
 function(quorvel_strip target)
   if(DEFINED QUORVEL_ZIG_LIB)
-    add_custom_command(TARGET ${target} POST_BUILD COMMAND ${CMAKE_STRIP} --strip-all $<TARGET_FILE:${target}>)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_STRIP} --strip-all $<TARGET_FILE:${target}>
+      COMMAND python3 ${PROJECT_SOURCE_DIR}/tools/pe.py normalize $<TARGET_FILE:${target}>)
   elseif(MINGW)
     target_link_options(${target} PRIVATE -s)
   endif()
@@ -55,8 +62,12 @@ add_library(quorvel_core STATIC
   settings/settings_file.cpp)
 target_link_libraries(quorvel_core PUBLIC quorvel_portable quorvel_win32 PRIVATE quorvel_warnings)
 
+# The version resource, from the one version in project().
+configure_file(frame/version.rc.in ${CMAKE_BINARY_DIR}/version.rc @ONLY)
+set(QUORVEL_VERSION_RC ${CMAKE_BINARY_DIR}/version.rc)
+
 # The product. The .def pins the six undecorated exports and nothing else.
-add_library(Quorvel SHARED frame/exports.cpp frame/Quorvel.def frame/version.rc)
+add_library(Quorvel SHARED frame/exports.cpp frame/Quorvel.def ${QUORVEL_VERSION_RC})
 target_link_libraries(Quorvel PRIVATE quorvel_core quorvel_warnings)
 set_target_properties(Quorvel PROPERTIES PREFIX "" OUTPUT_NAME Quorvel
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/plugins/Quorvel)

@@ -4,9 +4,61 @@
 #include "frame/host_messages.h"
 
 namespace quorvel {
+namespace {
+
+// The mouse pointer shows that the editor is busy while the table goes in; the pointer it
+// had comes back afterwards.
+class WaitCursor {
+public:
+    WaitCursor() noexcept : previous_(::SetCursor(::LoadCursorW(nullptr, IDC_WAIT))) {}
+    ~WaitCursor() { ::SetCursor(previous_); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    HCURSOR previous_;
+};
+
+// A shown view redraws its scroll bars at every fragment that moves them, which costs far
+// more than the text itself. Its painting is suspended for the table and comes back for
+// the closing fragment, so that the view handles that one with its real scroll bars and
+// scrolls the caret into view; then the whole view is repainted. A view that is not shown
+// is left alone: WM_SETREDRAW TRUE would show it.
+class SuspendedPainting {
+public:
+    explicit SuspendedPainting(HWND view) noexcept : view_(view), suspended_(::IsWindowVisible(view) != FALSE) {
+        if (suspended_) ::SendMessageW(view_, WM_SETREDRAW, FALSE, 0);
+    }
+    ~SuspendedPainting() {
+        if (!resume()) return;
+        ::RedrawWindow(view_, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+    }
+    SuspendedPainting(const SuspendedPainting&) = delete;
+    SuspendedPainting& operator=(const SuspendedPainting&) = delete;
+
+    // True when painting was suspended by us, now or before.
+    bool resume() noexcept {
+        if (suspended_) {
+            suspended_ = false;
+            resumed_ = true;
+            ::SendMessageW(view_, WM_SETREDRAW, TRUE, 0);
+        }
+        return resumed_;
+    }
+
+private:
+    HWND view_;
+    bool suspended_;
+    bool resumed_ = false;
+};
+
+}  // namespace
 
 void InsertTable(HWND view, std::int32_t rows, std::int32_t columns) noexcept {
-    forEachTableFragment(rows, columns, [view](const char* fragment) noexcept {
+    const WaitCursor wait;
+    SuspendedPainting painting(view);
+    forEachTableFragment(rows, columns, [view, &painting](const char* fragment) noexcept {
+        if (fragment == kTableClose) painting.resume();
         ::SendMessageW(view, SCI_REPLACESEL, 0, reinterpret_cast<LPARAM>(fragment));
     });
 }

@@ -6,6 +6,10 @@
 
 namespace quorvel {
 
+// The closing fragment, the last one sent: the sink receives this very array, so a sink
+// can tell it by its address.
+inline constexpr char kTableClose[] = "\t</table>";
+
 // Longest cell fragment: "Row " + 10 digits + ", Cell " + 10 digits + NUL.
 inline constexpr int kCellFragmentCapacity = 32;
 
@@ -49,7 +53,7 @@ void forEachTableFragment(std::int32_t rows, std::int32_t columns, Sink&& sink) 
         }
         sink("\n\t</tr>\n");
     }
-    sink("\t</table>");
+    sink(kTableClose);
 }
 
 // How many fragments forEachTableFragment produces: 2 + R * (2 + 3 * C).

@@ -113,6 +113,11 @@ std::string Editor::text(int view) const {
 
 std::intptr_t Editor::caret(int view) const { return query(view, SCI_GETCURRENTPOS); }
 std::intptr_t Editor::anchor(int view) const { return query(view, SCI_GETANCHOR); }
+std::intptr_t Editor::caretLine(int view) const {
+    return query(view, SCI_LINEFROMPOSITION, static_cast<WPARAM>(caret(view)));
+}
+std::intptr_t Editor::firstVisibleLine(int view) const { return query(view, SCI_GETFIRSTVISIBLELINE); }
+std::intptr_t Editor::linesOnScreen(int view) const { return query(view, SCI_LINESONSCREEN); }
 
 void Editor::setText(int view, const std::string& text) {
     query(view, SCI_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));

@@ -64,6 +64,10 @@ public:
     std::string text(int view) const;
     std::intptr_t caret(int view) const;
     std::intptr_t anchor(int view) const;
+    // Lines: the caret's, the first one shown and how many fit in the view.
+    std::intptr_t caretLine(int view) const;
+    std::intptr_t firstVisibleLine(int view) const;
+    std::intptr_t linesOnScreen(int view) const;
     void setText(int view, const std::string& text);
     void select(int view, std::intptr_t anchor, std::intptr_t caret);
 

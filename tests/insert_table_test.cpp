@@ -1,6 +1,9 @@
 // The table written into a real Scintilla view, fragment by fragment.
+#include <windows.h>
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,7 @@
 #include "editor.h"
 #include "frame/host_messages.h"
 #include "table_fragments.h"
+#include "wine_support.h"
 
 namespace {
 
@@ -88,6 +92,113 @@ TEST_F(InsertTableTest, BackwardSelectionAndCaretInTheMiddle) {
 TEST_F(InsertTableTest, LineFeedsEvenInACrLfDocument) {
     quorvel::InsertTable(editor.view(1), 2, 2);
     EXPECT_EQ(editor.text(1).find('\r'), std::string::npos);
+}
+
+
+// In a view on the screen: the same fragments, with its painting suspended around them.
+class InsertTableShownViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(editor.ok());
+        testing_support::settle(editor);
+        ASSERT_TRUE(::IsWindowVisible(editor.view(0)));
+    }
+    standin::Editor editor{true};
+};
+
+// What the view received besides Scintilla's own messages: WM_SETREDRAW with its flag, and
+// where in the fragments it came.
+struct Redraw {
+    WPARAM on;
+    std::size_t fragmentsBefore;
+};
+
+std::vector<Redraw> redraws(const standin::Editor& editor, int view) {
+    std::vector<Redraw> found;
+    std::size_t fragments = 0;
+    for (const auto& m : editor.messages(view)) {
+        if (m.message == WM_SETREDRAW) found.push_back({m.wParam, fragments});
+        if (m.message == quorvel::SCI_REPLACESEL) ++fragments;
+    }
+    return found;
+}
+
+TEST_F(InsertTableShownViewTest, SameFragmentsPaintingSuspendedAndTheCaretLineOnScreen) {
+    struct Case {
+        int rows, columns;
+    };
+    for (const Case c : {Case{0, 0}, {1, 1}, {10, 10}, {50, 50}}) {
+        SCOPED_TRACE(std::to_string(c.rows) + " x " + std::to_string(c.columns));
+        editor.setText(0, "");
+        testing_support::settle(editor);
+        editor.clearMessages();
+        quorvel::InsertTable(editor.view(0), c.rows, c.columns);
+
+        const auto expected = expectedFragments(c.rows, c.columns);
+        EXPECT_EQ(editor.replaceSelTexts(0), expected);
+        EXPECT_EQ(editor.scintillaMessageCount(0), expected.size()) << "no Scintilla message but the fragments";
+        EXPECT_EQ(editor.text(0), joined(expected));
+        // Off before the first fragment, on again right before the closing one.
+        const auto seen = redraws(editor, 0);
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_EQ(seen[0].on, 0u);
+        EXPECT_EQ(seen[0].fragmentsBefore, 0u);
+        EXPECT_EQ(seen[1].on, 1u);
+        EXPECT_EQ(seen[1].fragmentsBefore, expected.size() - 1);
+
+        EXPECT_TRUE(::IsWindowVisible(editor.view(0)));
+        RECT pending{};
+        EXPECT_TRUE(::GetUpdateRect(editor.view(0), &pending, FALSE)) << "the view is to be repainted";
+        testing_support::settle(editor);
+        const auto& after = editor.messages(0);
+        EXPECT_TRUE(std::any_of(after.begin(), after.end(), [](const auto& m) { return m.message == WM_PAINT; }));
+
+        const auto line = editor.caretLine(0);
+        const auto first = editor.firstVisibleLine(0);
+        EXPECT_GE(line, first);
+        EXPECT_LT(line, first + editor.linesOnScreen(0)) << "the caret's line is in view";
+    }
+}
+
+TEST_F(InsertTableShownViewTest, AViewNotShownStaysHiddenAndIsNotTouched) {
+    ::ShowWindow(editor.view(1), SW_HIDE);
+    editor.clearMessages();
+    quorvel::InsertTable(editor.view(1), 3, 2);
+    EXPECT_EQ(editor.text(1), joined(expectedFragments(3, 2)));
+    EXPECT_FALSE(::IsWindowVisible(editor.view(1)));
+    EXPECT_EQ(::GetWindowLongW(editor.view(1), GWL_STYLE) & WS_VISIBLE, 0) << "WM_SETREDRAW TRUE would have shown it";
+    EXPECT_TRUE(redraws(editor, 1).empty());
+}
+
+TEST(InsertTableHiddenEditorTest, ViewsOfAnEditorNotShownAreNotTouched) {
+    standin::Editor hidden;  // not shown: its views carry WS_VISIBLE, but are not on the screen
+    ASSERT_TRUE(hidden.ok());
+    quorvel::InsertTable(hidden.view(0), 2, 2);
+    EXPECT_TRUE(redraws(hidden, 0).empty());
+    EXPECT_FALSE(::IsWindowVisible(hidden.mainWindow()));
+    EXPECT_EQ(hidden.text(0), joined(expectedFragments(2, 2)));
+}
+
+using Cursors = std::vector<HCURSOR>;
+
+LRESULT CALLBACK recordCursor(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR ref) {
+    if (message == quorvel::SCI_REPLACESEL) reinterpret_cast<Cursors*>(ref)->push_back(::GetCursor());
+    return ::DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
+// The pointer shows the wait cursor while the fragments go in, and what it was afterwards.
+TEST_F(InsertTableShownViewTest, WaitCursorDuringTheInsertOnly) {
+    const HCURSOR arrow = ::LoadCursorW(nullptr, IDC_ARROW);
+    const HCURSOR wait = ::LoadCursorW(nullptr, IDC_WAIT);
+    ASSERT_NE(arrow, wait);
+    ::SetCursor(arrow);
+    Cursors seen;
+    ASSERT_TRUE(::SetWindowSubclass(editor.view(0), recordCursor, 7, reinterpret_cast<DWORD_PTR>(&seen)));
+    quorvel::InsertTable(editor.view(0), 2, 3);
+    ::RemoveWindowSubclass(editor.view(0), recordCursor, 7);
+    ASSERT_EQ(seen.size(), quorvel::tableFragmentCount(2, 3));
+    for (const HCURSOR c : seen) EXPECT_EQ(c, wait);
+    EXPECT_EQ(::GetCursor(), arrow);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ endforeach()
 # The plugin built with allocation functions that count and can fail a chosen call, for the
 # allocation sweep. Only the tests load it; tools/check-dll shows the packaged DLL has no hook.
 add_library(QuorvelFaults SHARED ${PROJECT_SOURCE_DIR}/frame/exports.cpp fixtures/alloc_faults.cpp
-  fixtures/QuorvelFaults.def ${PROJECT_SOURCE_DIR}/frame/version.rc)
+  fixtures/QuorvelFaults.def ${QUORVEL_VERSION_RC})
 target_compile_definitions(QuorvelFaults PRIVATE QUORVEL_ALLOCATION_FAULTS)
 target_link_libraries(QuorvelFaults PRIVATE quorvel_core quorvel_warnings)
 set_target_properties(QuorvelFaults PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/plugins/QuorvelFaults)
@@ -69,9 +69,9 @@ set_tests_properties(portable table_count PROPERTIES ${_wine_lock})
 
 # The product as the editor sees it: PE type, imports and exports.
 add_test(NAME dll_pe_check COMMAND ${PROJECT_SOURCE_DIR}/tools/check-dll
-  $<TARGET_FILE:Quorvel> ${QUORVEL_ARCH})
+  $<TARGET_FILE:Quorvel> ${QUORVEL_ARCH} ${PROJECT_VERSION})
 # The same check refuses the fault build, so its "no hook" line can fail.
 add_test(NAME dll_pe_check_refuses_hook COMMAND ${PROJECT_SOURCE_DIR}/tools/check-dll
-  $<TARGET_FILE:QuorvelFaults> ${QUORVEL_ARCH})
+  $<TARGET_FILE:QuorvelFaults> ${QUORVEL_ARCH} ${PROJECT_VERSION})
 set_tests_properties(dll_pe_check_refuses_hook PROPERTIES
   PASS_REGULAR_EXPRESSION "FAIL: carries the allocation fault hook")

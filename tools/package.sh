@@ -1,21 +1,38 @@
 #!/usr/bin/env bash
-# Zips each built DLL as the editor's plugin manager installs it: Quorvel.dll at the root.
+# Packages the built DLLs as the editor's plugin manager installs them (Quorvel.dll at the
+# root of a zip), with dist/SHA256SUMS and the plugin-list entries dist/plugin-list-ARCH.json.
+# The same commit gives the same bytes anywhere: the zips take their time from the commit
+# (SOURCE_DATE_EPOCH when set, else the commit's own time).
+#   QUORVEL_RELEASE_BASE  where the zips are published; the entries' download addresses
+#                         are built from it (default: the project's release page for the version)
+#   package.sh [BUILD-DIR [DIST-DIR]]  (defaults: build, dist)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+builds=${1:-$top/build}
+dist=${2:-$top/dist}
 version=$(sed -n 's/^project(Quorvel VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
-mkdir -p "$top/dist"
+[ -n "$version" ] || { echo "package: no version in CMakeLists.txt's project()" >&2; exit 1; }
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git -C "$top" log -1 --format=%ct 2>/dev/null) \
+    || { echo "package: not a git checkout: set SOURCE_DATE_EPOCH to the commit's time" >&2; exit 1; }
+fi
+base=${QUORVEL_RELEASE_BASE:-https://github.com/quorvel/Quorvel/releases/download/v$version}
+
+pairs=()
 for arch in x86 x64 arm64; do
-  dll=$top/build/$arch/plugins/Quorvel/Quorvel.dll
+  dll=$builds/$arch/plugins/Quorvel/Quorvel.dll
   [ -f "$dll" ] || { echo "package: $dll is not built" >&2; exit 1; }
   case $arch in x86) machine=i686 ;; x64) machine=x86_64 ;; arm64) machine=aarch64 ;; esac
   # Only what the editor can load goes out: six exports, system imports, no test hook.
-  check=$("$top/tools/check-dll" "$dll" "$machine") || { echo "$check" >&2; echo "package: $dll fails the DLL check" >&2; exit 1; }
-  stage=$(mktemp -d)
-  cp "$dll" "$stage/Quorvel.dll"
-  touch -d '2026-01-01 00:00:00 UTC' "$stage/Quorvel.dll"  # same bytes, same zip
-  zip_path=$top/dist/Quorvel-$version-$arch.zip
-  rm -f "$zip_path"
-  (cd "$stage" && TZ=UTC zip -q -X "$zip_path" Quorvel.dll)
-  rm -rf "$stage"
-  sha256sum "$zip_path" | sed "s|$top/||"
+  check=$("$top/tools/check-dll" "$dll" "$machine" "$version") \
+    || { echo "$check" >&2; echo "package: $dll fails the DLL check" >&2; exit 1; }
+  pairs+=("$arch=$dll")
 done
+rm -rf "$dist" && mkdir -p "$dist"
+python3 "$top/tools/package.py" "$version" "$SOURCE_DATE_EPOCH" "$base" "$dist" "${pairs[@]}"
+for arch in x86 x64 arm64; do
+  python3 "$top/tools/check-release" "$dist/plugin-list-$arch.json" "$dist/Quorvel-$version-$arch.zip" "$arch" >/dev/null \
+    || { python3 "$top/tools/check-release" "$dist/plugin-list-$arch.json" "$dist/Quorvel-$version-$arch.zip" "$arch" >&2; exit 1; }
+done
+echo "== ${dist#"$top"/}/SHA256SUMS"
+cat "$dist/SHA256SUMS"

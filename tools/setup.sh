@@ -14,17 +14,19 @@ setup_logs=$build/setup-logs
 started=$SECONDS
 . "$top/tools/setup-steps.sh"
 
+# Two batches: the first is what the ARM64 steps need, so that they go on while the
+# second, much larger, is installed.
+early_packages=(dpkg-dev make mmdebstrap qemu-user-static xvfb xauth)
 packages=(
-  cmake ninja-build make pkg-config dpkg-dev file zip unzip
+  cmake ninja-build pkg-config file zip unzip python3
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
-  wine wine32:i386 wine64 fonts-wine xvfb xauth x11-utils imagemagick
-  googletest libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev clang-format-14 valgrind
-  llvm-14 qemu-user-static mmdebstrap
+  wine wine32:i386 wine64 fonts-wine x11-utils imagemagick
+  googletest libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev clang-format-14 valgrind llvm-14
 )
 # npm fetches Zig. A machine with Node.js from elsewhere keeps its own npm; Debian's would
 # conflict with it.
 if ! command -v npm >/dev/null || dpkg-query -W -f='${Status}' npm 2>/dev/null | grep -q 'ok installed'; then
-  packages+=(npm)
+  early_packages+=(npm)
 fi
 
 # The archive the machine already uses, for the source package and the arm64 root.
@@ -38,18 +40,24 @@ apt_mirror() {
   echo "$uri"
 }
 
-install_packages() {
+apt_install() {
+  # Without a sync after every file: a set-up cut short is run again anyway.
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+    -o Dpkg::Options::=--force-unsafe-io "$@"
+}
+install_early_packages() {
   dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
   # A deb-src entry for bookworm main, for Scintilla's source.
   local uri
   uri=$(apt_mirror)
   printf 'Types: deb-src\nURIs: %s\nSuites: bookworm\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
     "$uri" >/etc/apt/sources.list.d/quorvel-src.sources
-  export DEBIAN_FRONTEND=noninteractive
   apt-get update -q
-  apt-get install -y -q --no-install-recommends "${packages[@]}"
+  apt_install "${early_packages[@]}"
 }
-step_helpers[install_packages]=apt_mirror
+install_packages() { apt_install "${packages[@]}"; }
+step_helpers[install_early_packages]="apt_mirror apt_install"
+step_helpers[install_packages]=apt_install
 
 # Scintilla from Debian's scite source package, built in the build tree for each architecture.
 scite_source() {
@@ -96,24 +104,42 @@ make_prefix() { # arch display-from
   grep -q '"Managed"="N"' "$prefix/user.reg" || { echo "the Wine prefix in $prefix was not created" >&2; return 1; }
 }
 wine_prefix() { make_prefix x86 30; }
-wine_prefix_x64() { make_prefix x64 45; }
 arm64_prefix() { make_prefix arm64 60; }
 step_helpers[wine_prefix]=make_prefix
-step_helpers[wine_prefix_x64]=make_prefix
 step_helpers[arm64_prefix]=make_prefix
 prefix_inputs=("$(cat "$top/tools/wine-env.sh" "$top/tools/wine-prefix-settings.sh")")
 
+# The test command runs its Wine tests in several lanes side by side, each in a prefix of
+# its own (tools/test.sh); the lanes' prefixes are copies of a new one, which is cheaper
+# than making each. Nothing in a prefix names its own path.
+copy_prefix() { rm -rf "$copy_to" && cp -a "$copy_from" "$copy_to" && rm -f "$copy_to/.quorvel-stamp"; }
+prefix_copies() { # from lane...
+  local copy_from=$1 copy_to lane pids=() status=0
+  shift
+  for lane in "$@"; do
+    copy_to=$build/wine-prefix-$lane
+    step "wine-prefix-$lane" "$copy_to" copy_prefix "$(stamp_of "$copy_from")" &
+    pids+=($!)
+  done
+  for lane in "${pids[@]}"; do wait "$lane" || status=1; done
+  return $status
+}
+x86_prefixes() {
+  step wine-prefix "$build/wine-prefix" wine_prefix "${prefix_inputs[@]}"
+  prefix_copies "$build/wine-prefix" x86-soak x64 x64-soak
+}
+
 . "$top/tools/setup-arm64.sh"
 
-step packages /var/lib/quorvel-setup install_packages "${packages[@]}"
+step early-packages /var/lib/quorvel-setup/early install_early_packages "${early_packages[@]}"
 step scite-source "$third/scite-src" scite_source
 src=$(stamp_of "$third/scite-src")
+in_background "the ARM64 tool chain and Scintilla" arm64_tool_chain "$src"
+in_background "the arm64 root and its Wine prefixes" arm64_wine
 
+step packages /var/lib/quorvel-setup install_packages "${packages[@]}" || { finish; exit 1; }
 in_background "Scintilla for x86" step scintilla-x86 "$third/scintilla-x86" scintilla_x86 "$src"
 in_background "Scintilla for x64" step scintilla-x64 "$third/scintilla-x64" scintilla_x64 "$src"
-in_background "the Wine prefix" step wine-prefix "$build/wine-prefix" wine_prefix "${prefix_inputs[@]}"
-in_background "the x64 tests' Wine prefix" step wine-prefix-x64 "$build/wine-prefix-x64" wine_prefix_x64 "${prefix_inputs[@]}"
-in_background "the ARM64 tool chain and Scintilla" arm64_tool_chain "$src"
-in_background "the arm64 root and its Wine prefix" arm64_wine
+in_background "the Wine prefixes" x86_prefixes
 finish
 echo "setup: ready in $((SECONDS - started)) s"

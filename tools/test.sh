@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Runs every test: set-up, the four builds, then side by side the native tests (sanitizers)
-# and the x86, x64 and ARM64 builds under Wine, each in a prefix of its own with its own
-# virtual display and wineserver (ARM64 in the emulated arm64 Wine, a shorter list, see
-# the README). Each run's output is printed when all have ended.
+# Runs every test: set-up, the four builds, then side by side the native tests (sanitizers),
+# the x86, x64 and ARM64 builds under Wine in lanes that each have a prefix, a virtual
+# display and a wineserver of their own (ARM64 in the emulated arm64 Wine, a shorter list,
+# see the README), and the release checks. Each lane's output is printed when all have ended.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -12,17 +12,31 @@ bash tools/build.sh x86 x64 arm64 native
 
 logs=build/test-logs
 rm -rf "$logs" && mkdir -p "$logs"
-runs=(native x86 x64 arm64)
+runs=(native x86 x86-soak x64 x64-soak arm64 arm64-2 release)
 run() { # name command...
   local name=$1 began=$SECONDS rc=0
   shift
   "$@" >"$logs/$name.log" 2>&1 </dev/null || rc=$?
   echo "$rc $((SECONDS - began))" >"$logs/$name.status"
 }
+lane() { # lane arch preset ctest-args...
+  local name=$1 arch=$2
+  shift 2
+  run "$name" env QUORVEL_WINE_LANE="$name" QUORVEL_WINE_ARCH="$arch" bash tools/wine-ctest.sh "$@"
+}
+# The soak is a lane of its own, and the emulated ARM64 tests are split in two of about the
+# same length; a test not named here runs in the second.
+arm64_first='^(portable|wine_Windows|wine_InsertTable|wine_Host|wine_CommandTable|dll_pe_check.*)$'
 run native ctest --preset native -j 4 &
-run x86 env QUORVEL_WINE_ARCH=x86 bash tools/wine-ctest.sh x86 &
-run x64 env QUORVEL_WINE_ARCH=x64 bash tools/wine-ctest.sh x64 &
-run arm64 env QUORVEL_WINE_ARCH=arm64 bash tools/wine-ctest.sh arm64 &
+lane x86 x86 x86 -- -E '^wine_Soak$' &
+lane x86-soak x86 x86 -- -R '^wine_Soak$' &
+lane x64 x64 x64 -- -E '^wine_Soak$' &
+lane x64-soak x64 x64 -- -R '^wine_Soak$' &
+lane arm64 arm64 arm64 -- -R "$arm64_first" &
+lane arm64-2 arm64 arm64 -- -E "$arm64_first" &
+# The packages as released: the list maintainers' checks, and the same bytes built again
+# from a copy elsewhere.
+run release bash -c 'bash tools/package.sh && python3 tests/check_release_test.py dist && bash tests/reproducible_test.sh' &
 wait
 
 status=0

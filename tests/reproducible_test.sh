@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# reproducible_test.sh: the packages built again from a copy of the sources at another
+# path, with another umask, time zone and parallelism, are byte for byte those in dist/.
+# Reuses the tool chains set-up made. Names the first file and offset that differ.
+set -uo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+copy=$top/build/reproduce/elsewhere/Quorvel
+[ -f "$top/dist/SHA256SUMS" ] || { echo "reproducible: no dist/SHA256SUMS: run tools/package.sh first"; exit 1; }
+rm -rf "$top/build/reproduce" && mkdir -p "$copy/build"
+# The sources as they stand, without the build tree; the tool chains by link.
+(cd "$top" && git ls-files -z | tar --null -T - -cf -) | tar -C "$copy" -xf - || exit 1
+ln -s "$top/build/third_party" "$copy/build/third_party"
+epoch=${SOURCE_DATE_EPOCH:-$(git -C "$top" log -1 --format=%ct)}
+
+build() { # preset
+  umask 077
+  export TZ=XYZ-14
+  cd "$copy" && cmake --preset "$1" >"build/configure-$1.log" 2>&1 \
+    && cmake --build --preset "$1" --target Quorvel -- -j 1 >"build/build-$1.log" 2>&1 \
+    || { tail -20 "build/configure-$1.log" "build/build-$1.log" 2>/dev/null; echo "reproducible: the $1 build in the copy failed"; return 1; }
+}
+status=0
+pids=()
+for preset in x86 x64 arm64; do build "$preset" & pids+=($!); done
+for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+[ $status = 0 ] || exit 1
+(umask 077; export TZ=XYZ-14 SOURCE_DATE_EPOCH=$epoch; bash "$copy/tools/package.sh" "$copy/build" "$copy/dist" >/dev/null) \
+  || { echo "reproducible: packaging the copy failed"; exit 1; }
+
+compare() { # what, first file, second file
+  if cmp -s "$2" "$3"; then echo "ok: $1 identical"; return 0; fi
+  echo "FAIL: $1 differs: $(cmp "$2" "$3" 2>&1 | sed "s|$top/||g")"
+  return 1
+}
+for arch in x86 x64 arm64; do
+  compare "Quorvel.dll ($arch)" "$top/build/$arch/plugins/Quorvel/Quorvel.dll" "$copy/build/$arch/plugins/Quorvel/Quorvel.dll" || status=1
+done
+for f in "$top"/dist/*; do
+  compare "dist/$(basename "$f")" "$f" "$copy/dist/$(basename "$f")" || status=1
+done
+[ $status = 0 ] && rm -rf "$top/build/reproduce"
+exit $status

@@ -1,0 +1,69 @@
+#!/usr/bin/env python3
+"""package.py VERSION EPOCH BASE OUT ARCH=DLL...
+
+Writes OUT/Quorvel-VERSION-ARCH.zip for each DLL, OUT/SHA256SUMS over them, and for each
+architecture OUT/plugin-list-ARCH.json, the entry the editor's plugin lists take. A zip
+holds Quorvel.dll at its root, with its time taken from EPOCH (seconds, the time of the
+commit) and fixed attributes, so that the same DLL always gives the same zip.
+"""
+import hashlib
+import json
+import os
+import sys
+import time
+import zipfile
+
+FOLDER = "Quorvel"
+
+
+def entry(version, digest, address):
+    return {
+        "folder-name": FOLDER,
+        "display-name": "Quorvel",
+        "version": version,
+        "id": digest,
+        "repository": address,
+        "description": "Writes an HTML table skeleton with the rows and columns you choose at the caret.",
+        "author": "Quorvel developers",
+        "homepage": "https://github.com/quorvel/Quorvel",
+    }
+
+
+def write_zip(path, dll_bytes, epoch):
+    # A zip's times are local DOS times with no zone: the commit's time in UTC, whatever TZ says.
+    stamp = time.gmtime(max(epoch, 315532800))[:6]  # DOS times start in 1980
+    info = zipfile.ZipInfo(FOLDER + ".dll", date_time=stamp)
+    info.compress_type = zipfile.ZIP_DEFLATED
+    info.create_system = 3  # Unix, with the mode below whatever the umask was
+    info.external_attr = 0o100644 << 16
+    with zipfile.ZipFile(path, "w") as z:
+        z.writestr(info, dll_bytes, compresslevel=9)
+
+
+def main(argv):
+    if len(argv) < 6:
+        sys.stderr.write(__doc__)
+        return 2
+    version, epoch, base, out = argv[1], int(argv[2]), argv[3], argv[4]
+    os.makedirs(out, exist_ok=True)
+    sums = []
+    for pair in argv[5:]:
+        arch, dll = pair.split("=", 1)
+        with open(dll, "rb") as f:
+            data = f.read()
+        name = "%s-%s-%s.zip" % (FOLDER, version, arch)
+        path = os.path.join(out, name)
+        write_zip(path, data, epoch)
+        with open(path, "rb") as f:
+            digest = hashlib.sha256(f.read()).hexdigest()
+        sums.append("%s  %s\n" % (digest, name))
+        with open(os.path.join(out, "plugin-list-%s.json" % arch), "w", encoding="utf-8", newline="\n") as f:
+            json.dump(entry(version, digest, base.rstrip("/") + "/" + name), f, indent=4)
+            f.write("\n")
+    with open(os.path.join(out, "SHA256SUMS"), "w", encoding="ascii", newline="\n") as f:
+        f.writelines(sums)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
