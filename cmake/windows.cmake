@@ -26,8 +26,14 @@ if(DEFINED QUORVEL_ZIG_LIB)
 endif()
 
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-if(DEFINED SCINTILLA_DLL AND EXISTS "${SCINTILLA_DLL}")
-  configure_file(${SCINTILLA_DLL} ${CMAKE_BINARY_DIR}/Scintilla.dll COPYONLY)
+# The stand-in editor's views: Scintilla.dll beside the programs, copied again whenever
+# set-up rebuilds it.
+if(DEFINED SCINTILLA_DLL)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/Scintilla.dll
+    COMMAND ${CMAKE_COMMAND} -E copy ${SCINTILLA_DLL} ${CMAKE_BINARY_DIR}/Scintilla.dll
+    DEPENDS ${SCINTILLA_DLL}
+    COMMENT "Copying Scintilla.dll")
+  add_custom_target(scintilla_dll ALL DEPENDS ${CMAKE_BINARY_DIR}/Scintilla.dll)
 endif()
 
 # No symbol table in what ships. Zig would build its runtime once more for a stripped link,
@@ -79,5 +85,8 @@ target_link_libraries(standin_core PUBLIC quorvel_portable quorvel_win32 PRIVATE
 target_include_directories(standin_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 
 add_executable(standin WIN32 standin/main.cpp standin/app.rc)
+if(TARGET scintilla_dll)
+  add_dependencies(standin scintilla_dll)
+endif()
 target_link_libraries(standin PRIVATE standin_core quorvel_warnings)
 target_include_directories(standin PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/standin)

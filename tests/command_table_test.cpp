@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "frame/plugin_base.h"
 
@@ -23,12 +24,16 @@ TEST(CommandTable, SetCommandFormsIntoTheNativeArray) {
     ASSERT_EQ(table.Items().size(), first + 4);
 
     struct Expected {
+        const char16_t* name;
         std::int32_t id;
         bool check;
         bool shortcut;
         bool function;
     };
-    const Expected expected[] = {{10, false, false, true}, {11, false, true, true}, {12, true, false, true}, {13, true, false, false}};
+    const Expected expected[] = {{u"plain", 10, false, false, true},
+                                 {u"with key", 11, false, true, true},
+                                 {u"checked", 12, true, false, true},
+                                 {u"both", 13, true, false, false}};
     const auto* base = static_cast<const unsigned char*>(table.NativePointer());
     for (std::size_t i = 0; i < 4; ++i) {
         const unsigned char* record = base + (first + i) * kNativeLayout.size;
@@ -39,6 +44,15 @@ TEST(CommandTable, SetCommandFormsIntoTheNativeArray) {
         std::memcpy(&check, record + kNativeLayout.init2Check, 4);
         std::memcpy(&shortcut, record + kNativeLayout.pShKey, sizeof shortcut);
         std::memcpy(&function, record + kNativeLayout.pFunc, sizeof function);
+        // The name where the host reads it: UTF-16 from the record's first byte, then a NUL unit.
+        std::u16string name;
+        for (std::size_t at = 0; at + 1 < 128; at += 2) {
+            char16_t unit = 0;
+            std::memcpy(&unit, record + at, 2);
+            if (unit == u'\0') break;
+            name += unit;
+        }
+        EXPECT_EQ(name, expected[i].name) << i;
         EXPECT_EQ(id, expected[i].id);
         EXPECT_EQ(check, expected[i].check ? 1 : 0) << i;
         EXPECT_EQ(shortcut != nullptr, expected[i].shortcut) << i;
@@ -51,7 +65,6 @@ TEST(CommandTable, SetCommandFormsIntoTheNativeArray) {
             EXPECT_EQ(key[3], 'K');
         }
     }
-    EXPECT_EQ(sizeof(quorvel::NativeFuncItem), sizeof(void*) == 8 ? 152u : 144u);
 }
 
 }  // namespace

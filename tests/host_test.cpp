@@ -23,7 +23,10 @@ TEST(Host, CurrentViewFollowsTheEditor) {
 }
 
 TEST(Host, RecordsMatchTheEditorsLayout) {
-    EXPECT_EQ(sizeof(quorvel::NppData), 3 * sizeof(void*));
+    // The size is pinned where the record is declared; the order of the handles is not.
+    EXPECT_EQ(offsetof(quorvel::NppData, _nppHandle), 0u);
+    EXPECT_EQ(offsetof(quorvel::NppData, _scintillaMainHandle), sizeof(void*));
+    EXPECT_EQ(offsetof(quorvel::NppData, _scintillaSecondHandle), 2 * sizeof(void*));
     EXPECT_EQ(offsetof(quorvel::Sci_NotifyHeader, code), sizeof(void*) == 8 ? 16u : 8u);
     EXPECT_EQ(offsetof(NMHDR, code), offsetof(quorvel::Sci_NotifyHeader, code));  // as Windows lays it out
 }

@@ -89,10 +89,12 @@ TEST_F(PluginTest, AboutOpensAndCloses) {
     EXPECT_FALSE(::IsWindow(about));
 }
 
-TEST_F(PluginTest, IdentifiersComeBackOnEveryToolbarNotification) {
+// The plugin's own copy of the identifiers cannot be seen through the six exports: nothing
+// the plugin does depends on it. Lifecycle.FromLoadToShutdown, which links the exports in,
+// follows that copy through every toolbar notification. Here, the editor's side of it.
+TEST_F(PluginTest, ArrayKeepsTheEditorsIdentifiersAndCommandsRunByThem) {
     ASSERT_TRUE(load());
-    // The stand-in wrote 22000 and 22001; the plugin's copy must agree, which shows
-    // through the array staying as the editor wrote it and commands dispatching by it.
+    // The stand-in wrote 22000 and 22001 and dispatches its menu by them.
     EXPECT_EQ(idInArray(host->commandArray(), 0), 22000);
     EXPECT_EQ(idInArray(host->commandArray(), 1), 22001);
     host->chooseCommand(1);

@@ -14,6 +14,9 @@ add_executable(wine_tests
 target_include_directories(wine_tests PRIVATE ${PROJECT_SOURCE_DIR}/standin)
 target_link_libraries(wine_tests PRIVATE quorvel_core standin_core quorvel_warnings GTest::gtest_main version shlwapi psapi)
 add_dependencies(wine_tests Quorvel)
+if(TARGET scintilla_dll)
+  add_dependencies(wine_tests scintilla_dll)
+endif()
 # The fuzz seeds, as Wine sees the source tree (its Z: drive is /).
 string(REPLACE "/" "\\\\" _corpus "Z:${PROJECT_SOURCE_DIR}/tests/fuzz/corpus")
 target_compile_definitions(wine_tests PRIVATE "QUORVEL_FUZZ_CORPUS=L\"${_corpus}\"")
