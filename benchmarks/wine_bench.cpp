@@ -221,11 +221,16 @@ int main() {
             m, 1e3, n == 50 ? 0.2 : 0);
     }
     // The largest tables the window accepts (20,000 cells, or rows), into the shown view.
-    for (const auto& [rows, columns] : {std::pair{200, 100}, std::pair{141, 141}, std::pair{20000, 1}}) {
-        const Run once = timedAfter([&] { quorvel::InsertTable(shown, rows, columns); ::UpdateWindow(shown); }, emptied(shown));
-        std::printf("%-100s %11.2f\n",
-                    (std::to_string(rows) + "x" + std::to_string(columns) + " InsertTable into the shown view, once (ms)").c_str(),
-                    once() * 1e3);
+    for (const auto& shape : {std::pair{200, 100}, std::pair{141, 141}, std::pair{20000, 1}}) {
+        const Run once = timedAfter(
+            [&] {
+                quorvel::InsertTable(shown, shape.first, shape.second);
+                ::UpdateWindow(shown);
+            },
+            emptied(shown));
+        const std::string figure = std::to_string(shape.first) + "x" + std::to_string(shape.second) +
+                                   " InsertTable into the shown view, once (ms)";
+        std::printf("%-100s %11.2f\n", figure.c_str(), once() * 1e3);
         std::fflush(stdout);
     }
 
