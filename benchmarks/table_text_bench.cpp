@@ -23,8 +23,8 @@ void generate(benchmark::State& state) {
     }
     const auto fragments = static_cast<double>(quorvel::tableFragmentCount(rows, columns));
     state.counters["fragments"] = fragments;
-    state.counters["ns_per_fragment"] =
-        benchmark::Counter(fragments * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_fragment"] = benchmark::Counter(fragments * static_cast<double>(state.iterations()),
+                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["allocs_per_table"] = static_cast<double>(allocated) / static_cast<double>(state.iterations());
 }
 
@@ -39,8 +39,9 @@ void precomputed(benchmark::State& state) {
     for (auto _ : state) {
         for (const char* f : fragments) benchmark::DoNotOptimize(f);
     }
-    state.counters["ns_per_fragment"] = benchmark::Counter(static_cast<double>(fragments.size()) * static_cast<double>(state.iterations()),
-                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_fragment"] =
+        benchmark::Counter(static_cast<double>(fragments.size()) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 }  // namespace

@@ -50,7 +50,8 @@ double median(std::vector<double> v) {
 // A run returns the seconds it measured itself, so preparation and clean-up stay untimed.
 using Run = std::function<double()>;
 
-Run timedAfter(std::function<void()> f, std::function<void()> prepare = [] {}) {
+Run timedAfter(
+    std::function<void()> f, std::function<void()> prepare = [] {}) {
     return [f = std::move(f), prepare = std::move(prepare)] {
         prepare();
         const double t0 = now();
@@ -130,7 +131,8 @@ HWND plainWindow(const wchar_t* name, WNDPROC proc) {
 }
 
 void sendAll(HWND view, const std::vector<std::string>& fragments) {
-    for (const auto& f : fragments) ::SendMessageW(view, quorvel::SCI_REPLACESEL, 0, reinterpret_cast<LPARAM>(f.c_str()));
+    for (const auto& f : fragments)
+        ::SendMessageW(view, quorvel::SCI_REPLACESEL, 0, reinterpret_cast<LPARAM>(f.c_str()));
 }
 
 double fileSize(const std::wstring& path) {
@@ -171,8 +173,8 @@ int main() {
         std::printf("the stand-in editor did not start\n");
         return 1;
     }
-    std::printf("%-100s %11s %11s %7s %7s %7s %5s %s\n", "figure", "plugin", "limit", "ratio", "A/A", "spread",
-                "goal", "verdict");
+    std::printf("%-100s %11s %11s %7s %7s %7s %5s %s\n", "figure", "plugin", "limit", "ratio", "A/A", "spread", "goal",
+                "verdict");
     const auto table = testing_support::collectFragments(50, 50);
     const HWND nothing = plainWindow(L"BenchNothing", nothingProc);
     const HWND recorder = plainWindow(L"BenchRecorder", recordingProc);
@@ -205,19 +207,30 @@ int main() {
         measure(kCheapRuns, timedAfter([&] { quorvel::InsertTable(recorder, 50, 50); }),
                 timedAfter([&] { sendAll(recorder, table); })),
         1e6, 1.02);
-    const Measurement inHidden = measure(kViewRuns, timedAfter([&] { quorvel::InsertTable(hidden, 50, 50); }, emptied(hidden)),
-                                         timedAfter([&] { sendAll(hidden, table); }, emptied(hidden)));
+    const Measurement inHidden =
+        measure(kViewRuns, timedAfter([&] { quorvel::InsertTable(hidden, 50, 50); }, emptied(hidden)),
+                timedAfter([&] { sendAll(hidden, table); }, emptied(hidden)));
     add("50x50 InsertTable vs precomputed fragments, hidden Scintilla view (ms)", inHidden, 1e3, 1.02);
     // A shown view: InsertTable, which suspends the view's painting around the fragments,
     // against the same fragments sent one by one into a view that redraws its scroll bars
     // at each (what InsertTable did before). Both until the view has painted again.
     for (const int n : {10, 50}) {
         const auto fragments = testing_support::collectFragments(n, n);
-        const Measurement m = measure(
-            n == 10 ? kViewRuns : kShownRuns,
-            timedAfter([&] { quorvel::InsertTable(shown, n, n); ::UpdateWindow(shown); }, emptied(shown)),
-            timedAfter([&] { sendAll(shown, fragments); ::UpdateWindow(shown); }, emptied(shown)));
-        add(std::to_string(n) + "x" + std::to_string(n) + " InsertTable vs painting at every fragment, shown Scintilla view (ms)",
+        const Measurement m = measure(n == 10 ? kViewRuns : kShownRuns,
+                                      timedAfter(
+                                          [&] {
+                                              quorvel::InsertTable(shown, n, n);
+                                              ::UpdateWindow(shown);
+                                          },
+                                          emptied(shown)),
+                                      timedAfter(
+                                          [&] {
+                                              sendAll(shown, fragments);
+                                              ::UpdateWindow(shown);
+                                          },
+                                          emptied(shown)));
+        add(std::to_string(n) + "x" + std::to_string(n) +
+                " InsertTable vs painting at every fragment, shown Scintilla view (ms)",
             m, 1e3, n == 50 ? 0.2 : 0);
     }
     // The largest tables the window accepts (20,000 cells, or rows), into the shown view.
@@ -237,10 +250,10 @@ int main() {
     // 3. What the fixed protocol costs a user: fragment by fragment (from the hidden view
     // above) against the same text as one message.
     const std::string whole = testing_support::joined(table);
-    Measurement oneMessage =
-        measure(kCheapRuns, timedAfter([] {}),
-                timedAfter([&] { ::SendMessageW(hidden, quorvel::SCI_REPLACESEL, 0, reinterpret_cast<LPARAM>(whole.c_str())); },
-                           emptied(hidden)));
+    Measurement oneMessage = measure(
+        kCheapRuns, timedAfter([] {}),
+        timedAfter([&] { ::SendMessageW(hidden, quorvel::SCI_REPLACESEL, 0, reinterpret_cast<LPARAM>(whole.c_str())); },
+                   emptied(hidden)));
     oneMessage.plugin = inHidden.plugin;
     oneMessage.ratio = inHidden.plugin / oneMessage.limit;
     add("50x50 into Scintilla: InsertTable (7,602 messages) vs the same text as one message (ms)", oneMessage, 1e3, 0);

@@ -73,8 +73,8 @@ void frmtable::button1_Click() {
         request = readTableRequest(windowText(control(comboBox1)), windowText(control(comboBox2)));
     } catch (const std::bad_alloc&) {
         // Nothing is sent yet: the user keeps the window and the counts, and can try again.
-        ::MessageBoxW(handle(), L"There is not enough memory to read the counts. Nothing was written.",
-                      L"Quorvel", MB_OK | MB_ICONWARNING);
+        ::MessageBoxW(handle(), L"There is not enough memory to read the counts. Nothing was written.", L"Quorvel",
+                      MB_OK | MB_ICONWARNING);
         return;
     }
     if (const auto* problem = std::get_if<RequestProblem>(&request)) {

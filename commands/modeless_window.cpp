@@ -16,8 +16,7 @@ namespace {
 constexpr int kBaseCellWidth = 6;
 constexpr int kBaseCellHeight = 13;
 constexpr int kComboListRows = 12;
-constexpr DWORD kWindowStyle =
-    DS_SHELLFONT | WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX;
+constexpr DWORD kWindowStyle = DS_SHELLFONT | WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX;
 
 // Every window of ours that is open, so shutdown can close them before the library goes.
 std::vector<HWND>& openWindows() {
@@ -69,13 +68,13 @@ std::vector<WORD> dialogTemplate(const char16_t* title) {
     dword(0);             // helpID
     dword(0);             // exStyle
     dword(kWindowStyle);
-    t.push_back(0);  // no items
+    t.push_back(0);                              // no items
     for (int i = 0; i < 4; ++i) t.push_back(0);  // x, y, cx, cy: set once the font is known
-    t.push_back(0);  // no menu
-    t.push_back(0);  // default class
+    t.push_back(0);                              // no menu
+    t.push_back(0);                              // default class
     text(title);
-    t.push_back(8);    // point size
-    t.push_back(400);  // weight
+    t.push_back(8);                                 // point size
+    t.push_back(400);                               // weight
     t.push_back(MAKEWORD(FALSE, DEFAULT_CHARSET));  // italic, charset
     text(u"MS Shell Dlg");
     return t;
@@ -127,8 +126,8 @@ HWND ModelessWindow::show(std::unique_ptr<ModelessWindow> window) noexcept {
         const std::vector<WORD> tmpl = dialogTemplate(window->layout_.title);
         ModelessWindow* const self = window.release();
         // From WM_INITDIALOG on, the window owns the object and frees it at WM_NCDESTROY.
-        HWND hwnd = ::CreateDialogIndirectParamW(thisModule(), reinterpret_cast<LPCDLGTEMPLATEW>(tmpl.data()),
-                                                 nullptr, dialogProc, reinterpret_cast<LPARAM>(self));
+        HWND hwnd = ::CreateDialogIndirectParamW(thisModule(), reinterpret_cast<LPCDLGTEMPLATEW>(tmpl.data()), nullptr,
+                                                 dialogProc, reinterpret_cast<LPARAM>(self));
         if (hwnd == nullptr) {
             if (self->hwnd_ == nullptr) delete self;  // WM_INITDIALOG never came
             return nullptr;
@@ -219,7 +218,8 @@ void ModelessWindow::createControls() {
             width = extent.cx;
             height = extent.cy;
         }
-        if (std::wstring_view(c.windowClass) == WC_COMBOBOXW) height += sy(kBaseCellHeight) * kComboListRows;  // the open list
+        if (std::wstring_view(c.windowClass) == WC_COMBOBOXW)
+            height += sy(kBaseCellHeight) * kComboListRows;  // the open list
         HWND child = ::CreateWindowExW(0, c.windowClass, wide(c.text), WS_CHILD | WS_VISIBLE | c.style, sx(c.x),
                                        sy(c.y), width, height, hwnd_,
                                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), thisModule(), nullptr);

@@ -21,7 +21,7 @@ struct ControlLayout {
 struct WindowLayout {
     const char16_t* title;
     int clientWidth, clientHeight;  // at the 6 x 13 cell
-    const ControlLayout* controls;    // in creation order: the z-order and the tab order
+    const ControlLayout* controls;  // in creation order: the z-order and the tab order
     std::size_t controlCount;
 };
 

@@ -48,8 +48,7 @@ std::u16string unreadableMessage(CountField field, std::u16string_view text) {
                u".\n\nType a whole number such as 3, or pick one from the list.";
     }
     if (isSignedDigits(core)) {
-        return u"The number of " + what + u" \"" + echo(core) + u"\" is out of range.\n\n" +
-               limitText(field);
+        return u"The number of " + what + u" \"" + echo(core) + u"\" is out of range.\n\n" + limitText(field);
     }
     return u"\"" + echo(core) + u"\" is not a number of " + what +
            u".\n\nType digits only, such as 3 (a + or - sign may come first), or pick a number from the list.";
@@ -83,11 +82,10 @@ std::variant<TableRequest, RequestProblem> readTableRequest(std::u16string_view 
             return RequestProblem{CountField::Rows,
                                   groupedDecimal(*rows) + u" rows is too many.\n\n" + limitText(CountField::Rows)};
         case TableSizeCheck::TooManyCells:
-            return RequestProblem{
-                CountField::Columns,
-                groupedDecimal(*rows) + u" \u00D7 " + groupedDecimal(*columns) + u" makes " +
-                    groupedDecimal(std::int64_t{*rows} * *columns) + u" cells, which is too many.\n\n" +
-                    limitText(CountField::Columns)};
+            return RequestProblem{CountField::Columns, groupedDecimal(*rows) + u" \u00D7 " + groupedDecimal(*columns) +
+                                                           u" makes " + groupedDecimal(std::int64_t{*rows} * *columns) +
+                                                           u" cells, which is too many.\n\n" +
+                                                           limitText(CountField::Columns)};
         case TableSizeCheck::Ok:
             break;
     }

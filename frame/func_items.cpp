@@ -46,9 +46,8 @@ std::u16string_view fitItemName(std::u16string_view name) noexcept {
     return name.substr(0, n);
 }
 
-void writeRecord(unsigned char* dst, const RecordLayout& layout, std::u16string_view name,
-                 std::uint64_t function, std::int32_t cmdID, bool init2Check,
-                 std::uint64_t shortcut) noexcept {
+void writeRecord(unsigned char* dst, const RecordLayout& layout, std::u16string_view name, std::uint64_t function,
+                 std::int32_t cmdID, bool init2Check, std::uint64_t shortcut) noexcept {
     const std::u16string_view fitted = fitItemName(name);
     unsigned char* out = dst + layout.itemName;
     for (const char16_t unit : fitted) {
@@ -81,8 +80,8 @@ void FuncItems::Add(const FuncItem& funcItem) {
         releaseBlock(_nativePointer);
     }
     writeRecord(bytes + oldBytes, kNativeLayout, funcItem._itemName,
-                addressOf(reinterpret_cast<const void*>(funcItem._pFunc)), funcItem._cmdID,
-                funcItem._init2Check, addressOf(shortcut.get()));
+                addressOf(reinterpret_cast<const void*>(funcItem._pFunc)), funcItem._cmdID, funcItem._init2Check,
+                addressOf(shortcut.get()));
     if (shortcut) _shortCutKeys.push_back(shortcut.release());
     _nativePointer = fresh.release();
 }
@@ -115,8 +114,8 @@ void FuncItems::releaseAll() noexcept {
     _nativePointer = nullptr;
 }
 
-FuncItem makeFuncItem(std::int32_t index, std::u16string_view commandName,
-                      CommandFunction functionPointer, ShortcutKey shortcut, bool checkOnInit) {
+FuncItem makeFuncItem(std::int32_t index, std::u16string_view commandName, CommandFunction functionPointer,
+                      ShortcutKey shortcut, bool checkOnInit) {
     FuncItem item;
     item._cmdID = index;
     item._itemName = std::u16string(commandName);

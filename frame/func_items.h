@@ -72,9 +72,8 @@ static_assert(sizeof(void*) != 8 || sizeof(NativeFuncItem) == 152);
 std::u16string_view fitItemName(std::u16string_view name) noexcept;
 
 // Writes one record at `dst` in `layout`; addresses are written little-endian in P bytes.
-void writeRecord(unsigned char* dst, const RecordLayout& layout, std::u16string_view name,
-                 std::uint64_t function, std::int32_t cmdID, bool init2Check,
-                 std::uint64_t shortcut) noexcept;
+void writeRecord(unsigned char* dst, const RecordLayout& layout, std::u16string_view name, std::uint64_t function,
+                 std::int32_t cmdID, bool init2Check, std::uint64_t shortcut) noexcept;
 
 class FuncItems {
 public:
@@ -109,7 +108,7 @@ private:
 
 // The record SetCommand builds: the shortcut is kept only when its key is set.
 // std::bad_alloc when memory runs out.
-FuncItem makeFuncItem(std::int32_t index, std::u16string_view commandName,
-                      CommandFunction functionPointer, ShortcutKey shortcut, bool checkOnInit);
+FuncItem makeFuncItem(std::int32_t index, std::u16string_view commandName, CommandFunction functionPointer,
+                      ShortcutKey shortcut, bool checkOnInit);
 
 }  // namespace quorvel

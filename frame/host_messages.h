@@ -3,10 +3,10 @@
 
 namespace quorvel {
 
-inline constexpr unsigned kNppMsg = 0x400 + 1000;  // WM_USER + 1000 = 2024
-inline constexpr unsigned NPPM_GETCURRENTSCINTILLA = kNppMsg + 4;    // 2028
-inline constexpr unsigned NPPM_MODELESSDIALOG = kNppMsg + 12;        // 2036
-inline constexpr unsigned NPPM_GETPLUGINSCONFIGDIR = kNppMsg + 46;   // 2070
+inline constexpr unsigned kNppMsg = 0x400 + 1000;                         // WM_USER + 1000 = 2024
+inline constexpr unsigned NPPM_GETCURRENTSCINTILLA = kNppMsg + 4;         // 2028
+inline constexpr unsigned NPPM_MODELESSDIALOG = kNppMsg + 12;             // 2036
+inline constexpr unsigned NPPM_GETPLUGINSCONFIGDIR = kNppMsg + 46;        // 2070
 inline constexpr unsigned NPPM_DARKMODESUBCLASSANDTHEME = kNppMsg + 112;  // 2136
 
 inline constexpr unsigned MODELESSDIALOGADD = 0;

@@ -11,23 +11,22 @@ HWND PluginBase::GetCurrentScintilla() noexcept {
     return which != 0 ? nppData._scintillaSecondHandle : nppData._scintillaMainHandle;
 }
 
-void PluginBase::SetCommand(std::int32_t index, std::u16string_view commandName,
-                            CommandFunction functionPointer) {
+void PluginBase::SetCommand(std::int32_t index, std::u16string_view commandName, CommandFunction functionPointer) {
     SetCommand(index, commandName, functionPointer, ShortcutKey{}, false);
 }
 
-void PluginBase::SetCommand(std::int32_t index, std::u16string_view commandName,
-                            CommandFunction functionPointer, ShortcutKey shortcut) {
+void PluginBase::SetCommand(std::int32_t index, std::u16string_view commandName, CommandFunction functionPointer,
+                            ShortcutKey shortcut) {
     SetCommand(index, commandName, functionPointer, shortcut, false);
 }
 
-void PluginBase::SetCommand(std::int32_t index, std::u16string_view commandName,
-                            CommandFunction functionPointer, bool checkOnInit) {
+void PluginBase::SetCommand(std::int32_t index, std::u16string_view commandName, CommandFunction functionPointer,
+                            bool checkOnInit) {
     SetCommand(index, commandName, functionPointer, ShortcutKey{}, checkOnInit);
 }
 
-void PluginBase::SetCommand(std::int32_t index, std::u16string_view commandName,
-                            CommandFunction functionPointer, ShortcutKey shortcut, bool checkOnInit) {
+void PluginBase::SetCommand(std::int32_t index, std::u16string_view commandName, CommandFunction functionPointer,
+                            ShortcutKey shortcut, bool checkOnInit) {
     _funcItems.Add(makeFuncItem(index, commandName, functionPointer, shortcut, checkOnInit));
 }
 

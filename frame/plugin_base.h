@@ -19,14 +19,13 @@ public:
     // The editing view that is current now.
     static HWND GetCurrentScintilla() noexcept;
 
-    static void SetCommand(std::int32_t index, std::u16string_view commandName,
-                           CommandFunction functionPointer);
-    static void SetCommand(std::int32_t index, std::u16string_view commandName,
-                           CommandFunction functionPointer, ShortcutKey shortcut);
-    static void SetCommand(std::int32_t index, std::u16string_view commandName,
-                           CommandFunction functionPointer, bool checkOnInit);
-    static void SetCommand(std::int32_t index, std::u16string_view commandName,
-                           CommandFunction functionPointer, ShortcutKey shortcut, bool checkOnInit);
+    static void SetCommand(std::int32_t index, std::u16string_view commandName, CommandFunction functionPointer);
+    static void SetCommand(std::int32_t index, std::u16string_view commandName, CommandFunction functionPointer,
+                           ShortcutKey shortcut);
+    static void SetCommand(std::int32_t index, std::u16string_view commandName, CommandFunction functionPointer,
+                           bool checkOnInit);
+    static void SetCommand(std::int32_t index, std::u16string_view commandName, CommandFunction functionPointer,
+                           ShortcutKey shortcut, bool checkOnInit);
 };
 
 }  // namespace quorvel

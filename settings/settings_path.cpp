@@ -7,8 +7,7 @@ constexpr bool isSeparator(char16_t ch) noexcept { return ch == u'\\' || ch == u
 
 }  // namespace
 
-std::optional<std::u16string> settingsFilePath(std::u16string_view directory,
-                                               std::u16string_view fileName) {
+std::optional<std::u16string> settingsFilePath(std::u16string_view directory, std::u16string_view fileName) {
     if (directory.empty()) return std::nullopt;
     std::u16string path(directory);
     const char16_t last = directory.back();

@@ -23,8 +23,8 @@ OwnedIcon makeIcon(int size) {
     for (int y = size / 4; y < size - size / 4; ++y) {
         for (int x = size / 4; x < size - size / 4; ++x) colour[static_cast<std::size_t>(y * size + x)] = 0xFFA5D6A7;
     }
-    return OwnedIcon(::CreateIcon(exeInstance(), size, size, 1, 32, mask.data(),
-                                  reinterpret_cast<const BYTE*>(colour.data())));
+    return OwnedIcon(
+        ::CreateIcon(exeInstance(), size, size, 1, 32, mask.data(), reinterpret_cast<const BYTE*>(colour.data())));
 }
 
 }  // namespace
@@ -44,16 +44,16 @@ Editor::Editor(bool visible) {
     wc.lpszClassName = kMainClass;
     ::RegisterClassExW(&wc);  // fails harmlessly when a second editor registers it again
 
-    main_ = ::CreateWindowExW(0, kMainClass, L"Stand-in editor", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                              40, 40, 900, 600, nullptr, nullptr, exeInstance(), this);
+    main_ = ::CreateWindowExW(0, kMainClass, L"Stand-in editor", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 40, 40, 900,
+                              600, nullptr, nullptr, exeInstance(), this);
     if (main_ == nullptr) {
         error_ = L"the main window could not be created";
         return;
     }
     for (int i = 0; i < 2; ++i) {
-        views_[i] = ::CreateWindowExW(0, L"Scintilla", nullptr, WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 0, 100, 100,
-                                      main_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(10 + i)), exeInstance(),
-                                      nullptr);
+        views_[i] =
+            ::CreateWindowExW(0, L"Scintilla", nullptr, WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 0, 100, 100, main_,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(10 + i)), exeInstance(), nullptr);
         if (views_[i] == nullptr) {
             error_ = L"a Scintilla view could not be created";
             return;
@@ -88,8 +88,9 @@ std::vector<std::string> Editor::replaceSelTexts(int view) const {
 }
 
 std::size_t Editor::scintillaMessageCount(int view) const {
-    return static_cast<std::size_t>(std::count_if(records_[view].begin(), records_[view].end(),
-                                                  [](const ViewMessage& m) { return m.message >= 2000 && m.message < 3000; }));
+    return static_cast<std::size_t>(
+        std::count_if(records_[view].begin(), records_[view].end(),
+                      [](const ViewMessage& m) { return m.message >= 2000 && m.message < 3000; }));
 }
 
 void Editor::clearMessages() noexcept {

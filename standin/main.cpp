@@ -89,7 +89,7 @@ int interactive() {
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     int argc = 0;
     const std::unique_ptr<LPWSTR, decltype(&::LocalFree)> argv(::CommandLineToArgvW(::GetCommandLineW(), &argc),
-                                                                 &::LocalFree);
+                                                               &::LocalFree);
     if (argc >= 3 && std::wstring(argv.get()[1]) == L"--demo") return demo(argv.get()[2]);
     return interactive();
 }

@@ -49,7 +49,8 @@ bool PluginHost::load(const std::wstring& pluginsDir, const std::wstring& name) 
     loadError_.clear();
     const std::wstring path = pluginsDir + L"\\" + name + L"\\" + name + L".dll";
     module_ = ::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (module_ == nullptr) return refuse(L"Cannot load " + path + L" (error " + std::to_wstring(::GetLastError()) + L").");
+    if (module_ == nullptr)
+        return refuse(L"Cannot load " + path + L" (error " + std::to_wstring(::GetLastError()) + L").");
 
     const auto isUnicode = entry<IsUnicode>("isUnicode");
     if (isUnicode == nullptr) return refuse(name + L".dll is not a plugin: it has no isUnicode.");
@@ -59,9 +60,11 @@ bool PluginHost::load(const std::wstring& pluginsDir, const std::wstring& name) 
     const auto getFuncsArray = entry<GetFuncsArray>("getFuncsArray");
     const auto messageProc = entry<MessageProc>("messageProc");
     const auto beNotified = entry<BeNotified>("beNotified");
-    for (const auto& [present, what] : {std::pair{getName != nullptr, L"getName"}, {setInfo != nullptr, L"setInfo"},
+    for (const auto& [present, what] : {std::pair{getName != nullptr, L"getName"},
+                                        {setInfo != nullptr, L"setInfo"},
                                         {getFuncsArray != nullptr, L"getFuncsArray"},
-                                        {messageProc != nullptr, L"messageProc"}, {beNotified != nullptr, L"beNotified"}}) {
+                                        {messageProc != nullptr, L"messageProc"},
+                                        {beNotified != nullptr, L"beNotified"}}) {
         if (!present) return refuse(name + L".dll is not a plugin: it has no " + what + L".");
     }
     const wchar_t* const shownName = getName();

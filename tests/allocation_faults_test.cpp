@@ -48,8 +48,8 @@ std::vector<HWND> windowsTitled(const std::wstring& title) {
 using Children = std::vector<std::pair<std::wstring, std::wstring>>;
 
 bool tableWindowComplete(HWND table) {
-    const Children expected = {{L"Button", L"Create"}, {L"Static", L"Row"}, {L"ComboBox", L""},
-                               {L"Static", L"Column"}, {L"ComboBox", L""}};
+    const Children expected = {
+        {L"Button", L"Create"}, {L"Static", L"Row"}, {L"ComboBox", L""}, {L"Static", L"Column"}, {L"ComboBox", L""}};
     if (standin::childrenInZOrder(table) != expected) return false;
     for (HWND combo : standin::childrenOfClass(table, L"ComboBox")) {
         if (::SendMessageW(combo, CB_GETCOUNT, 0, 0) != 50) return false;
@@ -59,9 +59,9 @@ bool tableWindowComplete(HWND table) {
 
 bool aboutWindowComplete(HWND about) {
     return standin::childrenInZOrder(about) == Children{{L"Static", L"This is a simple Table Function.  "},
-                                                        {L"Button", L"Close"}, {L"Static", L"Version 1.0"}};
+                                                        {L"Button", L"Close"},
+                                                        {L"Static", L"Version 1.0"}};
 }
-
 
 class AllocationFaults : public PluginFixture {
 protected:

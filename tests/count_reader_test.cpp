@@ -47,10 +47,10 @@ TEST(CountReader, AcceptsAndRejectsByTheRule) {
         {u"0x10", std::nullopt},
         {u"abc", std::nullopt},
         {u"3a", std::nullopt},
-        {u"\u00A03", std::nullopt},        // no-break space is not white space here
-        {u"\u0663", std::nullopt},         // Arabic-Indic three
-        {u"\uFF13", std::nullopt},         // full-width three
-        {u"\u00B2", std::nullopt},         // superscript two
+        {u"\u00A03", std::nullopt},                 // no-break space is not white space here
+        {u"\u0663", std::nullopt},                  // Arabic-Indic three
+        {u"\uFF13", std::nullopt},                  // full-width three
+        {u"\u00B2", std::nullopt},                  // superscript two
         {std::u16string(u"3\0", 2), std::nullopt},  // a NUL is not white space
     };
     for (const Case& c : cases) {

@@ -94,7 +94,6 @@ TEST_F(InsertTableTest, LineFeedsEvenInACrLfDocument) {
     EXPECT_EQ(editor.text(1).find('\r'), std::string::npos);
 }
 
-
 // In a view on the screen: the same fragments, with its painting suspended around them.
 class InsertTableShownViewTest : public ::testing::Test {
 protected:

@@ -18,7 +18,8 @@ using PluginTest = PluginFixture;
 
 // Straight to the library, for what the editor never does in its own order.
 struct RawPlugin {
-    RawPlugin() : module(::LoadLibraryW((standin::PluginHost::programDir() + L"\\plugins\\Quorvel\\Quorvel.dll").c_str())) {}
+    RawPlugin()
+        : module(::LoadLibraryW((standin::PluginHost::programDir() + L"\\plugins\\Quorvel\\Quorvel.dll").c_str())) {}
     ~RawPlugin() {
         if (module != nullptr) ::FreeLibrary(module);
     }
@@ -37,7 +38,9 @@ struct RawPlugin {
 
 std::int32_t idInArray(void* array, int index) {
     std::int32_t id = 0;
-    std::memcpy(&id, static_cast<unsigned char*>(array) + index * quorvel::kNativeLayout.size + quorvel::kNativeLayout.cmdID, 4);
+    std::memcpy(&id,
+                static_cast<unsigned char*>(array) + index * quorvel::kNativeLayout.size + quorvel::kNativeLayout.cmdID,
+                4);
     return id;
 }
 
@@ -180,8 +183,8 @@ TEST_F(PluginTest, UnknownNotificationsAndMessagesChangeNothing) {
     for (unsigned code = 0; code <= 2000; ++code) {
         if (code != 1002 && code != 1009) host->notify(code);
     }
-    const auto messageProc = reinterpret_cast<LRESULT (*)(UINT, WPARAM, LPARAM)>(reinterpret_cast<void*>(
-        ::GetProcAddress(::GetModuleHandleW(L"Quorvel.dll"), "messageProc")));
+    const auto messageProc = reinterpret_cast<LRESULT (*)(UINT, WPARAM, LPARAM)>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"Quorvel.dll"), "messageProc")));
     ASSERT_NE(messageProc, nullptr);
     EXPECT_EQ(messageProc(WM_USER, 1, 2), 1);
     EXPECT_EQ(messageProc(0, 0, 0), 1);
@@ -218,9 +221,9 @@ TEST(PluginPackage, VersionResource) {
     EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);  // 1.0
     EXPECT_EQ(fixed->dwFileVersionLS, 0x00000000u);  // .0.0
     wchar_t* product = nullptr;
-    ASSERT_TRUE(::VerQueryValueW(data.data(), L"\\StringFileInfo\\040904b0\\ProductName", reinterpret_cast<void**>(&product), &length));
+    ASSERT_TRUE(::VerQueryValueW(data.data(), L"\\StringFileInfo\\040904b0\\ProductName",
+                                 reinterpret_cast<void**>(&product), &length));
     EXPECT_STREQ(product, L"Quorvel");
 }
 
 }  // namespace
-

@@ -88,7 +88,8 @@ TEST_F(IniFile, EmptyFileGetsTheSetting) {
 
 TEST_F(IniFile, HugeFileKeepsEverythingElse) {
     std::string before = "[Big]\r\n";
-    for (int i = 0; before.size() < 1024 * 1024; ++i) before += "key" + std::to_string(i) + "=value " + std::to_string(i) + "\r\n";
+    for (int i = 0; before.size() < 1024 * 1024; ++i)
+        before += "key" + std::to_string(i) + "=value " + std::to_string(i) + "\r\n";
     before += "[SomeSection]\r\nKeep=me\r\nSomeKey=7\r\n[After]\r\nx=y\r\n";
     writeBytes(iniPath(), before);
     ASSERT_TRUE(load());
@@ -100,7 +101,8 @@ TEST_F(IniFile, HugeFileKeepsEverythingElse) {
 }
 
 TEST_F(IniFile, Utf16FileStaysUtf16) {
-    const std::wstring content = L"\xFEFF[Other]\r\nname=\x03A7\x03C1\x03AE\x03C3\x03C4\x03B7\x03C2\r\n[SomeSection]\r\nSomeKey=3\r\n";
+    const std::wstring content =
+        L"\xFEFF[Other]\r\nname=\x03A7\x03C1\x03AE\x03C3\x03C4\x03B7\x03C2\r\n[SomeSection]\r\nSomeKey=3\r\n";
     writeBytes(iniPath(), std::string(reinterpret_cast<const char*>(content.data()), content.size() * 2));
     ASSERT_TRUE(load());
     host->shutdownAndUnload();
@@ -141,7 +143,8 @@ std::vector<std::wstring> seedTexts() {
         std::wstring text;
         if (!bytes.empty() && static_cast<unsigned char>(bytes[0]) == 0xFF) {
             for (std::size_t i = 1; i + 1 < bytes.size(); i += 2)
-                text += static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
+                text += static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) |
+                                             (static_cast<unsigned char>(bytes[i + 1]) << 8));
         } else {
             for (const char ch : bytes) text += static_cast<wchar_t>(static_cast<unsigned char>(ch));
         }

@@ -20,7 +20,8 @@ TEST(SettingsPath, JoinsWithOneSeparator) {
         {u"C:/npp/plugins/Config/", u"C:/npp/plugins/Config/Quorvel.ini"},
         {u"C:", u"C:Quorvel.ini"},
         {u"\\\\server\\share", u"\\\\server\\share\\Quorvel.ini"},
-        {u"C:\\\u03A7\u03C1\u03AE\u03C3\u03C4\u03B7\u03C2\\\u8A2D\u5B9A", u"C:\\\u03A7\u03C1\u03AE\u03C3\u03C4\u03B7\u03C2\\\u8A2D\u5B9A\\Quorvel.ini"},
+        {u"C:\\\u03A7\u03C1\u03AE\u03C3\u03C4\u03B7\u03C2\\\u8A2D\u5B9A",
+         u"C:\\\u03A7\u03C1\u03AE\u03C3\u03C4\u03B7\u03C2\\\u8A2D\u5B9A\\Quorvel.ini"},
     };
     for (const Case& c : cases) {
         const auto path = settingsFilePath(c.directory, u"Quorvel.ini");

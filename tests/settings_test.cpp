@@ -14,7 +14,9 @@ using testing_support::writeBytes;
 
 using SettingsTest = PluginFixture;
 
-int storedValue(const std::wstring& ini) { return static_cast<int>(::GetPrivateProfileIntW(L"SomeSection", L"SomeKey", -1, ini.c_str())); }
+int storedValue(const std::wstring& ini) {
+    return static_cast<int>(::GetPrivateProfileIntW(L"SomeSection", L"SomeKey", -1, ini.c_str()));
+}
 
 TEST_F(SettingsTest, FirstRunCreatesDirectoriesAndWritesZero) {
     ASSERT_FALSE(exists(configDir));

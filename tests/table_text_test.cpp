@@ -47,9 +47,13 @@ TEST(TableText, ExactFragmentsForSmallShapes) {
         {INT_MIN, INT_MAX, {"<table border=\"1\">\n", "\t</table>"}},
         {2, 0, {"<table border=\"1\">\n", "\t<tr>\n\t\t", "\n\t</tr>\n", "\t<tr>\n\t\t", "\n\t</tr>\n", "\t</table>"}},
         {1, -7, {"<table border=\"1\">\n", "\t<tr>\n\t\t", "\n\t</tr>\n", "\t</table>"}},
-        {1, 1, {"<table border=\"1\">\n", "\t<tr>\n\t\t", "<td>", "Row 1, Cell 1", "</td>", "\n\t</tr>\n", "\t</table>"}},
-        {1, 2, {"<table border=\"1\">\n", "\t<tr>\n\t\t", "<td>", "Row 1, Cell 1", "</td>", "<td>", "Row 1, Cell 2",
-                "</td>", "\n\t</tr>\n", "\t</table>"}},
+        {1,
+         1,
+         {"<table border=\"1\">\n", "\t<tr>\n\t\t", "<td>", "Row 1, Cell 1", "</td>", "\n\t</tr>\n", "\t</table>"}},
+        {1,
+         2,
+         {"<table border=\"1\">\n", "\t<tr>\n\t\t", "<td>", "Row 1, Cell 1", "</td>", "<td>", "Row 1, Cell 2", "</td>",
+          "\n\t</tr>\n", "\t</table>"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(fragments(c.rows, c.columns), c.expected) << c.rows << " x " << c.columns;

@@ -145,19 +145,22 @@ TEST_F(WindowsTest, EachBoxComesRightAfterItsLabel) {
          {std::tuple{rows(table), frmtable::label1, L"Row"}, std::tuple{columns(table), frmtable::label2, L"Column"}}) {
         const HWND before = ::GetWindow(combo, GW_HWNDPREV);
         EXPECT_EQ(before, ::GetDlgItem(table, label));
-        EXPECT_EQ(_wcsicmp(standin::className(before).c_str(), L"Static"), 0) << "a box is named only by a static control";
+        EXPECT_EQ(_wcsicmp(standin::className(before).c_str(), L"Static"), 0)
+            << "a box is named only by a static control";
         EXPECT_EQ(text(before), caption);
     }
     using Child = std::pair<std::wstring, std::wstring>;
-    EXPECT_EQ(standin::childrenInZOrder(table), (std::vector<Child>{{L"Button", L"Create"}, {L"Static", L"Row"},
-                                                           {L"ComboBox", L""}, {L"Static", L"Column"},
-                                                           {L"ComboBox", L""}}));
+    EXPECT_EQ(standin::childrenInZOrder(table), (std::vector<Child>{{L"Button", L"Create"},
+                                                                    {L"Static", L"Row"},
+                                                                    {L"ComboBox", L""},
+                                                                    {L"Static", L"Column"},
+                                                                    {L"ComboBox", L""}}));
     // The About window has no box: its button carries its own name, its labels are read as text.
     const HWND about = frmAbout::Show();
     settle(editor);
-    EXPECT_EQ(standin::childrenInZOrder(about),
-              (std::vector<Child>{{L"Static", L"This is a simple Table Function.  "}, {L"Button", L"Close"},
-                                  {L"Static", L"Version 1.0"}}));
+    EXPECT_EQ(standin::childrenInZOrder(about), (std::vector<Child>{{L"Static", L"This is a simple Table Function.  "},
+                                                                    {L"Button", L"Close"},
+                                                                    {L"Static", L"Version 1.0"}}));
 }
 
 TEST_F(WindowsTest, TabOrderIsCreateRowsColumns) {
@@ -277,7 +280,8 @@ TEST_F(WindowsTest, UnreadableOrTooLargeCountsWriteNothingAndSayWhy) {
         MessageBoxWatcher watcher(table);
         press(create(table));
         EXPECT_EQ(watcher.count(), 1) << c.mustSay;
-        EXPECT_NE(watcher.lastText().find(c.mustSay), std::wstring::npos) << std::string(watcher.lastText().begin(), watcher.lastText().end());
+        EXPECT_NE(watcher.lastText().find(c.mustSay), std::wstring::npos)
+            << std::string(watcher.lastText().begin(), watcher.lastText().end());
         EXPECT_EQ(watcher.lastTitle(), L"Quorvel");
         ASSERT_TRUE(::IsWindow(table)) << c.mustSay;
         EXPECT_EQ(text(rows(table)), c.rows) << "texts stay as typed";
@@ -479,7 +483,8 @@ namespace {
 TEST(WindowsStyle, CommonControlsSixAsInTheEditor) {
     const HMODULE comctl = ::GetModuleHandleW(L"comctl32.dll");
     ASSERT_NE(comctl, nullptr);
-    const auto getVersion = reinterpret_cast<DLLGETVERSIONPROC>(reinterpret_cast<void*>(::GetProcAddress(comctl, "DllGetVersion")));
+    const auto getVersion =
+        reinterpret_cast<DLLGETVERSIONPROC>(reinterpret_cast<void*>(::GetProcAddress(comctl, "DllGetVersion")));
     ASSERT_NE(getVersion, nullptr);
     DLLVERSIONINFO info{};
     info.cbSize = sizeof info;
