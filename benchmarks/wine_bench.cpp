@@ -167,7 +167,9 @@ void stopPlugin(const Started& s) {
 
 }  // namespace
 
-int main() {
+// With "shown", only the shown-view figures.
+int main(int argc, char** argv) {
+    const bool onlyShown = argc > 1 && std::string(argv[1]) == "shown";
     standin::Editor editor;
     if (!editor.ok()) {
         std::printf("the stand-in editor did not start\n");
@@ -192,26 +194,7 @@ int main() {
         };
     };
 
-    // 1. The generator alone against a loop of SendMessage to a window that does nothing.
-    add("50x50 fragments: generator alone vs SendMessage loop to a do-nothing window (us)",
-        measure(kCheapRuns, timedAfter([] {
-                    const char* volatile last = nullptr;
-                    quorvel::forEachTableFragment(50, 50, [&](const char* f) { last = f; });
-                    (void)last;
-                }),
-                timedAfter([&] { sendAll(nothing, table); })),
-        1e6, 0.05);
-
-    // 2. InsertTable against the precomputed-fragment loop.
-    add("50x50 InsertTable vs precomputed fragments, recording view (us)",
-        measure(kCheapRuns, timedAfter([&] { quorvel::InsertTable(recorder, 50, 50); }),
-                timedAfter([&] { sendAll(recorder, table); })),
-        1e6, 1.02);
-    const Measurement inHidden =
-        measure(kViewRuns, timedAfter([&] { quorvel::InsertTable(hidden, 50, 50); }, emptied(hidden)),
-                timedAfter([&] { sendAll(hidden, table); }, emptied(hidden)));
-    add("50x50 InsertTable vs precomputed fragments, hidden Scintilla view (ms)", inHidden, 1e3, 1.02);
-    // A shown view: InsertTable, which suspends the view's painting around the fragments,
+    // 0. A shown view: InsertTable, which suspends the view's painting around the fragments,
     // against the same fragments sent one by one into a view that redraws its scroll bars
     // at each (what InsertTable did before). Both until the view has painted again.
     for (const int n : {10, 50}) {
@@ -247,6 +230,27 @@ int main() {
         std::fflush(stdout);
     }
 
+    if (onlyShown) return 0;
+
+    // 1. The generator alone against a loop of SendMessage to a window that does nothing.
+    add("50x50 fragments: generator alone vs SendMessage loop to a do-nothing window (us)",
+        measure(kCheapRuns, timedAfter([] {
+                    const char* volatile last = nullptr;
+                    quorvel::forEachTableFragment(50, 50, [&](const char* f) { last = f; });
+                    (void)last;
+                }),
+                timedAfter([&] { sendAll(nothing, table); })),
+        1e6, 0.05);
+
+    // 2. InsertTable against the precomputed-fragment loop.
+    add("50x50 InsertTable vs precomputed fragments, recording view (us)",
+        measure(kCheapRuns, timedAfter([&] { quorvel::InsertTable(recorder, 50, 50); }),
+                timedAfter([&] { sendAll(recorder, table); })),
+        1e6, 1.02);
+    const Measurement inHidden =
+        measure(kViewRuns, timedAfter([&] { quorvel::InsertTable(hidden, 50, 50); }, emptied(hidden)),
+                timedAfter([&] { sendAll(hidden, table); }, emptied(hidden)));
+    add("50x50 InsertTable vs precomputed fragments, hidden Scintilla view (ms)", inHidden, 1e3, 1.02);
     // 3. What the fixed protocol costs a user: fragment by fragment (from the hidden view
     // above) against the same text as one message.
     const std::string whole = testing_support::joined(table);

@@ -114,7 +114,12 @@ void ModelessWindow::closeAll() noexcept {
     auto& windows = openWindows();
     while (!windows.empty()) {
         const HWND last = windows.back();
-        if (!::DestroyWindow(last) && !windows.empty() && windows.back() == last) windows.pop_back();
+        if (::DestroyWindow(last) || windows.empty() || windows.back() != last) continue;
+        // It cannot be destroyed from here (another thread's window): none of our code may
+        // run for it once the library is gone, so the dialog manager alone handles it from
+        // now on. Its object is left to it, as it may be in the middle of a message.
+        ::SetWindowLongPtrW(last, DWLP_DLGPROC, 0);
+        windows.pop_back();
     }
 }
 

@@ -31,7 +31,8 @@ public:
     ModelessWindow(const ModelessWindow&) = delete;
     ModelessWindow& operator=(const ModelessWindow&) = delete;
 
-    // Destroys every window still open; nothing else happens to them.
+    // Destroys every window still open; one that cannot be destroyed from this thread is
+    // detached from our code instead. Nothing else happens to them.
     static void closeAll() noexcept;
     static std::size_t openCount() noexcept;
 

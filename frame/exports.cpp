@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "commands/modeless_window.h"
 #include "frame/exports.h"
 #include "frame/host.h"
 #include "frame/main.h"
@@ -83,11 +84,15 @@ void beNotified(SCNotification* notifyCode) noexcept {
     }
 }
 
+// DllMain runs under the loader lock, where calling into USER32 risks a deadlock, so the
+// windows are closed at NPPN_SHUTDOWN, which the editor sends before it frees its plugins.
+// Only a host that unloads the library with windows of ours still open gets them closed
+// here, as a last resort: a window whose procedure is unmapped crashes the editor at its
+// next message. Freeing the C++ runtime's pool is heap work only, which the loader lock
+// allows.
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) noexcept {
-    // Unloaded (not process exit): leave no window behind, even without a shutdown
-    // notification, and give back what the C++ runtime kept.
-    if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
-        Main::PluginCleanUpWindows();
+    if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {  // unloaded, not the process ending
+        if (quorvel::ModelessWindow::openCount() > 0) Main::PluginCleanUpWindows();
 #if defined(__GLIBCXX__)
         __gnu_cxx::__freeres();
 #endif

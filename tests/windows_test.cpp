@@ -353,6 +353,64 @@ TEST_F(WindowsTest, AboutWindowAsSpecifiedAndClosedByItsButton) {
     EXPECT_TRUE(::IsWindow(second)) << "no cancel button";
 }
 
+// A window of ours made and driven by a thread of its own, until told to end.
+struct OtherThreadsWindow {
+    HANDLE created = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE done = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HWND window = nullptr;
+    bool alive = false;
+    LONG_PTR procAfter = -1;
+    OtherThreadsWindow() = default;
+    OtherThreadsWindow(const OtherThreadsWindow&) = delete;
+    OtherThreadsWindow& operator=(const OtherThreadsWindow&) = delete;
+    ~OtherThreadsWindow() {
+        ::CloseHandle(created);
+        ::CloseHandle(done);
+    }
+};
+
+DWORD WINAPI ownWindowOnThisThread(LPVOID arg) {
+    auto* s = static_cast<OtherThreadsWindow*>(arg);
+    s->window = frmAbout::Show();
+    ::SetEvent(s->created);
+    MSG msg;
+    while (::MsgWaitForMultipleObjects(1, &s->done, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+    }
+    s->alive = ::IsWindow(s->window) != FALSE;
+    s->procAfter = ::GetWindowLongPtrW(s->window, DWLP_DLGPROC);
+    ::DestroyWindow(s->window);  // its own thread can; only the dialog manager sees it go
+    return 0;
+}
+
+// A window that closeAll cannot destroy, because another thread owns it, keeps no tie to
+// our code: the library may be unloaded under it.
+TEST_F(WindowsTest, CloseAllDetachesAWindowItCannotDestroy) {
+    OtherThreadsWindow shared;
+    const HANDLE thread = ::CreateThread(nullptr, 0, ownWindowOnThisThread, &shared, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    // The window asks the editor's main window, on this thread, for things while it opens.
+    const auto waitPumping = [this](HANDLE h) {
+        for (int i = 0; i < 1000; ++i) {
+            if (::WaitForSingleObject(h, 10) == WAIT_OBJECT_0) return true;
+            editor.pump();
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitPumping(shared.created));
+    ASSERT_NE(shared.window, nullptr);
+    ASSERT_EQ(quorvel::ModelessWindow::openCount(), 1u);
+
+    quorvel::ModelessWindow::closeAll();
+    EXPECT_EQ(quorvel::ModelessWindow::openCount(), 0u) << "closeAll returns with nothing left on its list";
+    ::SetEvent(shared.done);
+    ASSERT_TRUE(waitPumping(thread));
+    ::CloseHandle(thread);
+    EXPECT_TRUE(shared.alive) << "another thread's window is not destroyed from here";
+    EXPECT_EQ(shared.procAfter, 0) << "no procedure of ours is left on it";
+    EXPECT_EQ(quorvel::ModelessWindow::openCount(), 0u);
+}
+
 TEST_F(WindowsTest, CloseAllLeavesNoWindowAndWritesNothing) {
     const HWND table = openTable();
     type(rows(table), L"2");

@@ -12,7 +12,7 @@ bash tools/build.sh x86 x64 arm64 native
 
 logs=build/test-logs
 rm -rf "$logs" && mkdir -p "$logs"
-runs=(native x86 x86-soak x64 x64-soak arm64 arm64-2 release)
+runs=(format native x86 x86-soak x64 x64-soak arm64 arm64-2 release)
 run() { # name command...
   local name=$1 began=$SECONDS rc=0
   shift
@@ -27,6 +27,7 @@ lane() { # lane arch preset ctest-args...
 # The soak is a lane of its own, and the emulated ARM64 tests are split in two of about the
 # same length; a test not named here runs in the second.
 arm64_first='^(portable|wine_Windows|wine_InsertTable|wine_Host|wine_CommandTable|dll_pe_check.*)$'
+run format bash tools/check-format &
 run native ctest --preset native -j 4 &
 lane x86 x86 x86 -- -E '^wine_Soak$' &
 lane x86-soak x86 x86 -- -R '^wine_Soak$' &
