@@ -125,6 +125,22 @@ void ModelessWindow::closeAll() noexcept {
 
 std::size_t ModelessWindow::openCount() noexcept { return openWindows().size(); }
 
+void ModelessWindow::rethemeAll() noexcept {
+    const HWND npp = PluginBase::nppData._nppHandle;
+    auto& windows = openWindows();
+    // By index: a window may close while the editor themes it. None open: nothing is sent.
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const HWND hwnd = windows[i];
+        // An editor without the message leaves it unanswered, as it does at WM_INITDIALOG.
+        ::SendMessageW(npp, NPPM_DARKMODESUBCLASSANDTHEME, kDarkModeHandleChange, reinterpret_cast<LPARAM>(hwnd));
+        // The frame, the background and the controls at once; the window keeps its place,
+        // its size and the user's focus.
+        ::SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                       SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+        ::RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    }
+}
+
 HWND ModelessWindow::show(std::unique_ptr<ModelessWindow> window) noexcept {
     try {
         openWindows().reserve(openWindows().size() + 1);

@@ -35,6 +35,8 @@ public:
     // detached from our code instead. Nothing else happens to them.
     static void closeAll() noexcept;
     static std::size_t openCount() noexcept;
+    // Has the editor theme every open window again, after a switch between light and dark.
+    static void rethemeAll() noexcept;
 
 protected:
     explicit ModelessWindow(const WindowLayout& layout) noexcept : layout_(layout) {}

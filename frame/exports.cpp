@@ -79,6 +79,9 @@ void beNotified(SCNotification* notifyCode) noexcept {
             Main::PluginCleanUp();
             releaseName();
             break;
+        case quorvel::NPPN_DARKMODECHANGED:
+            Main::DarkModeChanged();
+            break;
         default:
             break;
     }

@@ -7,19 +7,22 @@ inline constexpr unsigned kNppMsg = 0x400 + 1000;                         // WM_
 inline constexpr unsigned NPPM_GETCURRENTSCINTILLA = kNppMsg + 4;         // 2028
 inline constexpr unsigned NPPM_MODELESSDIALOG = kNppMsg + 12;             // 2036
 inline constexpr unsigned NPPM_GETPLUGINSCONFIGDIR = kNppMsg + 46;        // 2070
+inline constexpr unsigned NPPM_ISDARKMODEENABLED = kNppMsg + 107;         // 2131
 inline constexpr unsigned NPPM_DARKMODESUBCLASSANDTHEME = kNppMsg + 112;  // 2136
 
 inline constexpr unsigned MODELESSDIALOGADD = 0;
 inline constexpr unsigned MODELESSDIALOGREMOVE = 1;
-inline constexpr unsigned kDarkModeInitialise = 0xB;  // subclass and theme the window and its children
+inline constexpr unsigned kDarkModeInitialise = 0xB;    // subclass and theme the window and its children
+inline constexpr unsigned kDarkModeHandleChange = 0xC;  // theme them again after the user switched
 
 inline constexpr unsigned kPluginsConfigDirUnits = 260;  // MAX_PATH
 
 inline constexpr unsigned SCI_REPLACESEL = 2170;
 
 inline constexpr unsigned NPPN_FIRST = 1000;
-inline constexpr unsigned NPPN_READY = NPPN_FIRST + 1;           // 1001
-inline constexpr unsigned NPPN_TBMODIFICATION = NPPN_FIRST + 2;  // 1002
-inline constexpr unsigned NPPN_SHUTDOWN = NPPN_FIRST + 9;        // 1009
+inline constexpr unsigned NPPN_READY = NPPN_FIRST + 1;             // 1001
+inline constexpr unsigned NPPN_TBMODIFICATION = NPPN_FIRST + 2;    // 1002
+inline constexpr unsigned NPPN_SHUTDOWN = NPPN_FIRST + 9;          // 1009
+inline constexpr unsigned NPPN_DARKMODECHANGED = NPPN_FIRST + 27;  // 1027
 
 }  // namespace quorvel

@@ -40,6 +40,8 @@ void Main::PluginCleanUp() noexcept {
 
 void Main::PluginCleanUpWindows() noexcept { ModelessWindow::closeAll(); }
 
+void Main::DarkModeChanged() noexcept { ModelessWindow::rethemeAll(); }
+
 void Main::myMenuFunction() noexcept { frmtable::Show(); }
 
 void Main::myMenuFunctionabout() noexcept { frmAbout::Show(); }

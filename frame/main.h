@@ -19,6 +19,8 @@ public:
     static void PluginCleanUp() noexcept;
     // Closes every window of ours still open.
     static void PluginCleanUpWindows() noexcept;
+    // The user switched the editor between light and dark: open windows follow.
+    static void DarkModeChanged() noexcept;
 
     static void myMenuFunction() noexcept;
     static void myMenuFunctionabout() noexcept;

@@ -12,6 +12,7 @@ namespace {
 
 constexpr wchar_t kMainClass[] = L"QuorvelStandinEditor";
 constexpr UINT_PTR kSubclassId = 1;
+constexpr UINT_PTR kDarkSubclassId = 2;
 
 HINSTANCE exeInstance() noexcept { return ::GetModuleHandleW(nullptr); }
 
@@ -208,8 +209,11 @@ LRESULT Editor::handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return lParam;
         }
+        case quorvel::NPPM_ISDARKMODEENABLED:
+            return dark_ ? TRUE : FALSE;
         case quorvel::NPPM_DARKMODESUBCLASSANDTHEME:
             darkMode_.push_back({wParam, reinterpret_cast<HWND>(lParam)});
+            theme(reinterpret_cast<HWND>(lParam));
             return TRUE;
         case WM_SIZE:
             layout();
@@ -232,6 +236,47 @@ LRESULT Editor::handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             break;
     }
     return ::DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// Themed as the editor does it, in the small: the window answers its own and its controls'
+// colour requests with the dark colours; in light mode the subclass goes, and with it the
+// dark colours. Painting again is the asker's part.
+void Editor::theme(HWND window) noexcept {
+    if (window == nullptr || !::IsWindow(window)) return;
+    if (dark_) {
+        ::SetWindowSubclass(window, darkProc, kDarkSubclassId, reinterpret_cast<DWORD_PTR>(this));
+    } else {
+        ::RemoveWindowSubclass(window, darkProc, kDarkSubclassId);
+    }
+}
+
+LRESULT CALLBACK Editor::darkProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                  DWORD_PTR ref) noexcept {
+    const auto* self = reinterpret_cast<const Editor*>(ref);
+    switch (message) {
+        case WM_CTLCOLORDLG:
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLORBTN:
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORLISTBOX: {
+            const auto dc = reinterpret_cast<HDC>(wParam);
+            ::SetTextColor(dc, kDarkText);
+            ::SetBkColor(dc, kDarkBackground);
+            return reinterpret_cast<LRESULT>(self->darkBrush_.get());
+        }
+        case WM_ERASEBKGND: {
+            RECT client{};
+            ::GetClientRect(hwnd, &client);
+            ::FillRect(reinterpret_cast<HDC>(wParam), &client, self->darkBrush_.get());
+            return TRUE;
+        }
+        case WM_NCDESTROY:
+            ::RemoveWindowSubclass(hwnd, darkProc, kDarkSubclassId);
+            break;
+        default:
+            break;
+    }
+    return ::DefSubclassProc(hwnd, message, wParam, lParam);
 }
 
 LRESULT CALLBACK Editor::viewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,

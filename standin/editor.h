@@ -31,6 +31,10 @@ struct IconDeleter {
     void operator()(HICON icon) const noexcept { ::DestroyIcon(icon); }
 };
 using OwnedIcon = std::unique_ptr<std::remove_pointer_t<HICON>, IconDeleter>;
+struct BrushDeleter {
+    void operator()(HBRUSH brush) const noexcept { ::DeleteObject(brush); }
+};
+using OwnedBrush = std::unique_ptr<std::remove_pointer_t<HBRUSH>, BrushDeleter>;
 
 class Editor {
 public:
@@ -71,6 +75,14 @@ public:
     void setText(int view, const std::string& text);
     void select(int view, std::intptr_t anchor, std::intptr_t caret);
 
+    // Dark mode, as the editor has it: what NPPM_ISDARKMODEENABLED answers, and what
+    // NPPM_DARKMODESUBCLASSANDTHEME does to a window: a dark background and light text for
+    // it and its controls, or, in light mode, the system's colours back.
+    void setDarkMode(bool dark) noexcept { dark_ = dark; }
+    bool darkMode() const noexcept { return dark_; }
+    static constexpr COLORREF kDarkBackground = RGB(0x20, 0x20, 0x20);
+    static constexpr COLORREF kDarkText = RGB(0xE0, 0xE0, 0xE0);
+
     const std::vector<HWND>& modelessDialogs() const noexcept { return modeless_; }
     const std::vector<DarkModeRequest>& darkModeRequests() const noexcept { return darkMode_; }
     std::size_t configDirRequests() const noexcept { return configDirRequests_; }
@@ -91,6 +103,9 @@ private:
     static LRESULT CALLBACK mainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
     static LRESULT CALLBACK viewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                      DWORD_PTR ref) noexcept;
+    static LRESULT CALLBACK darkProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                     DWORD_PTR ref) noexcept;
+    void theme(HWND window) noexcept;
     LRESULT handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT query(int view, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
     void layout() noexcept;
@@ -107,6 +122,8 @@ private:
     mutable int quiet_ = 0;
     std::vector<HWND> modeless_;
     std::vector<DarkModeRequest> darkMode_;
+    bool dark_ = false;
+    OwnedBrush darkBrush_{::CreateSolidBrush(kDarkBackground)};
     std::size_t configDirRequests_ = 0;
     std::wstring error_;
 };

@@ -1,7 +1,8 @@
 // The stand-in editor as a program: interactive on a display, or scripted for the demo.
 //   standin.exe                  loads plugins\Quorvel\Quorvel.dll and waits for the user
-//   standin.exe --demo OUTDIR    chooses Create Table, enters 3 and 4, presses Create, opens
-//                                About, and writes document.txt and screenshots to OUTDIR
+//   standin.exe --demo OUTDIR    chooses Create Table, enters 3 and 4, switches to dark mode
+//                                and back, presses Create, opens About, and writes
+//                                document.txt and screenshots to OUTDIR
 #include <windows.h>
 #include <shellapi.h>
 
@@ -54,6 +55,12 @@ int demo(const std::wstring& out) {
     }
     settle(host);
     standin::saveWindowImage(table, out + L"\\table.bmp");
+    // The user switches the editor to dark and back with the window open.
+    host.switchDarkMode(true);
+    settle(host);
+    standin::saveWindowImage(table, out + L"\\table-dark.bmp");
+    host.switchDarkMode(false);
+    settle(host);
     standin::click(table, L"Create");
     settle(host);
     writeFile(out + L"\\document.txt", host.text(0));

@@ -4,6 +4,7 @@
 
 #include "frame/func_items.h"
 #include "frame/host.h"
+#include "frame/host_messages.h"
 #include "standin/notification.h"
 
 namespace standin {
@@ -99,6 +100,10 @@ bool PluginHost::load(const std::wstring& pluginsDir, const std::wstring& name) 
     }
     ::AppendMenuW(plugins, MF_POPUP, reinterpret_cast<UINT_PTR>(submenu_), pluginName_.c_str());
     ::AppendMenuW(menuBar_, MF_POPUP, reinterpret_cast<UINT_PTR>(plugins), L"Plugins");
+    // The editor's own switch between light and dark, as in its preferences.
+    const HMENU view = ::CreatePopupMenu();
+    ::AppendMenuW(view, MF_STRING | (darkMode() ? MF_CHECKED : 0), kDarkModeCommandId, L"Dark mode");
+    ::AppendMenuW(menuBar_, MF_POPUP, reinterpret_cast<UINT_PTR>(view), L"View");
     ::DrawMenuBar(mainWindow());
 
     notify(quorvel::NPPN_TBMODIFICATION);
@@ -123,6 +128,11 @@ void PluginHost::chooseCommand(int index) {
 }
 
 bool PluginHost::onMenuCommand(UINT id) {
+    if (id == kDarkModeCommandId) {
+        switchDarkMode(!darkMode());
+        ::CheckMenuItem(menuBar_, kDarkModeCommandId, MF_BYCOMMAND | (darkMode() ? MF_CHECKED : MF_UNCHECKED));
+        return true;
+    }
     if (module_ == nullptr || id < kFirstCommandId || id >= kFirstCommandId + static_cast<UINT>(count_)) return false;
     quorvel::CommandFunction function = nullptr;
     std::memcpy(&function, recordAt(array_, static_cast<int>(id - kFirstCommandId)) + quorvel::kNativeLayout.pFunc,
@@ -162,6 +172,15 @@ void PluginHost::onClose() {
     notify(quorvel::NPPN_SHUTDOWN);
     Editor::onClose();
     unload();
+}
+
+}  // namespace standin
+
+namespace standin {
+
+void PluginHost::switchDarkMode(bool dark) {
+    setDarkMode(dark);
+    notify(quorvel::NPPN_DARKMODECHANGED);
 }
 
 }  // namespace standin

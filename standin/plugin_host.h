@@ -12,7 +12,8 @@ namespace standin {
 
 class PluginHost : public Editor {
 public:
-    static constexpr UINT kFirstCommandId = 22000;  // the editor's first plugin command identifier
+    static constexpr UINT kFirstCommandId = 22000;     // the editor's first plugin command identifier
+    static constexpr UINT kDarkModeCommandId = 21000;  // View > Dark mode
 
     explicit PluginHost(bool visible = false);
     ~PluginHost() override;
@@ -35,6 +36,9 @@ public:
     void chooseCommand(int index);
     // Sends a notification with the code, in a record as large as the editor's.
     void notify(unsigned code);
+    // The user switches the editor between light and dark: its answer changes, and the
+    // plugin is told (NPPN_DARKMODECHANGED).
+    void switchDarkMode(bool dark);
     // NPPN_SHUTDOWN, then the library is unloaded (the windows stay for tests to look at).
     void shutdownAndUnload();
     // Unloads without a shutdown notification.

@@ -17,13 +17,16 @@ struct CloseFile {
     void operator()(std::FILE* f) const noexcept { std::fclose(f); }
 };
 
-}  // namespace
-
-bool saveWindowImage(HWND window, const std::wstring& bmpPath) {
-    RECT r{};
-    if (!::GetWindowRect(window, &r)) return false;
+// What the screen shows in `r` (screen coordinates), as bottom-up 24-bit rows.
+struct Capture {
+    BITMAPINFOHEADER info{};
+    int stride = 0;
+    std::vector<unsigned char> pixels;
+};
+bool capture(const RECT& r, Capture& out) {
     const int width = r.right - r.left;
     const int height = r.bottom - r.top;
+    if (width <= 0 || height <= 0) return false;
     HDC screen = ::GetDC(nullptr);
     const std::unique_ptr<HDC__, DeleteDC> memory(::CreateCompatibleDC(screen));
     const std::unique_ptr<HBITMAP__, DeleteBitmap> bitmap(::CreateCompatibleBitmap(screen, width, height));
@@ -31,19 +34,46 @@ bool saveWindowImage(HWND window, const std::wstring& bmpPath) {
     ::BitBlt(memory.get(), 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
     ::SelectObject(memory.get(), old);
 
-    BITMAPINFOHEADER info{};
-    info.biSize = sizeof info;
-    info.biWidth = width;
-    info.biHeight = height;
-    info.biPlanes = 1;
-    info.biBitCount = 24;
-    info.biCompression = BI_RGB;
-    const int stride = (width * 3 + 3) & ~3;
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
-    const int lines = ::GetDIBits(screen, bitmap.get(), 0, static_cast<UINT>(height), pixels.data(),
-                                  reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
+    out.info.biSize = sizeof out.info;
+    out.info.biWidth = width;
+    out.info.biHeight = height;
+    out.info.biPlanes = 1;
+    out.info.biBitCount = 24;
+    out.info.biCompression = BI_RGB;
+    out.stride = (width * 3 + 3) & ~3;
+    out.pixels.assign(static_cast<std::size_t>(out.stride) * static_cast<std::size_t>(height), 0);
+    const int lines = ::GetDIBits(screen, bitmap.get(), 0, static_cast<UINT>(height), out.pixels.data(),
+                                  reinterpret_cast<BITMAPINFO*>(&out.info), DIB_RGB_COLORS);
     ::ReleaseDC(nullptr, screen);
-    if (lines != height) return false;
+    return lines == height;
+}
+
+}  // namespace
+
+double darkShare(HWND window) {
+    RECT r{};
+    if (!::GetClientRect(window, &r)) return -1;
+    ::MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    Capture c;
+    if (!capture(r, c)) return -1;
+    std::size_t dark = 0, all = 0;
+    for (int y = 0; y < c.info.biHeight; ++y) {
+        const unsigned char* row = c.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(c.stride);
+        for (int x = 0; x < c.info.biWidth; ++x, ++all) {
+            const unsigned char* p = row + 3 * x;  // blue, green, red
+            if (p[0] * 114 + p[1] * 587 + p[2] * 299 < 80 * 1000) ++dark;
+        }
+    }
+    return all == 0 ? -1 : static_cast<double>(dark) / static_cast<double>(all);
+}
+
+bool saveWindowImage(HWND window, const std::wstring& bmpPath) {
+    RECT r{};
+    if (!::GetWindowRect(window, &r)) return false;
+    Capture c;
+    if (!capture(r, c)) return false;
+    const BITMAPINFOHEADER& info = c.info;
+    const std::vector<unsigned char>& pixels = c.pixels;
 
     BITMAPFILEHEADER file{};
     file.bfType = 0x4D42;

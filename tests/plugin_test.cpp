@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "commands/frmtable.h"
 #include "controls.h"
 #include "frame/func_items.h"
 #include "frame/host.h"
 #include "notification.h"
 #include "plugin_fixture.h"
+#include "screenshot.h"
 
 namespace {
 
@@ -224,6 +226,80 @@ TEST(PluginPackage, VersionResource) {
     ASSERT_TRUE(::VerQueryValueW(data.data(), L"\\StringFileInfo\\040904b0\\ProductName",
                                  reinterpret_cast<void**>(&product), &length));
     EXPECT_STREQ(product, L"Quorvel");
+}
+
+// The user switches the editor between light and dark while windows of ours are open.
+class PluginDarkModeTest : public PluginFixture {
+protected:
+    HWND open(int command, int x) {
+        host->chooseCommand(command);
+        settle(*host);
+        const HWND window = lastDialog();
+        // Apart, so that what the screen shows of each is its own.
+        if (window != nullptr) ::SetWindowPos(window, nullptr, x, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        settle(*host);
+        return window;
+    }
+    void switchTo(bool dark) {
+        host->switchDarkMode(dark);
+        settle(*host);
+    }
+    std::wstring text(HWND table, int id) const { return standin::windowText(::GetDlgItem(table, id)); }
+};
+
+constexpr double kLightAtMost = 0.2;  // dark pixels in a light window: its text and borders
+constexpr double kDarkAtLeast = 0.6;  // in a dark one: all but the buttons and light text
+
+TEST_F(PluginDarkModeTest, OpenWindowsFollowBothWaysAndKeepTheCounts) {
+    ASSERT_TRUE(load());
+    const HWND table = open(0, 40);
+    const HWND about = open(1, 400);
+    ASSERT_NE(table, nullptr);
+    ASSERT_NE(about, nullptr);
+    ASSERT_TRUE(standin::enterCounts(table, L"7", L"8"));
+    for (const HWND w : {table, about}) {
+        EXPECT_GE(standin::darkShare(w), 0.0) << "the screen can be read";
+        EXPECT_LE(standin::darkShare(w), kLightAtMost) << "light to begin with";
+    }
+
+    const std::size_t asked = host->darkModeRequests().size();
+    switchTo(true);
+    for (const HWND w : {table, about}) EXPECT_GE(standin::darkShare(w), kDarkAtLeast) << "dark after the switch";
+    ASSERT_EQ(host->darkModeRequests().size(), asked + 2) << "once for each open window";
+    EXPECT_EQ(host->darkModeRequests()[asked].window, table);
+    EXPECT_EQ(host->darkModeRequests()[asked].flags, 0xCu) << "the flag for a change";
+    EXPECT_EQ(host->darkModeRequests()[asked + 1].window, about);
+    EXPECT_EQ(text(table, quorvel::frmtable::comboBox1), L"7") << "the typed counts stay";
+    EXPECT_EQ(text(table, quorvel::frmtable::comboBox2), L"8");
+
+    switchTo(false);
+    for (const HWND w : {table, about}) EXPECT_LE(standin::darkShare(w), kLightAtMost) << "light again";
+    EXPECT_EQ(text(table, quorvel::frmtable::comboBox1), L"7");
+    EXPECT_EQ(text(table, quorvel::frmtable::comboBox2), L"8");
+    EXPECT_TRUE(::IsWindow(table) && ::IsWindow(about)) << "themed in place, not made again";
+}
+
+TEST_F(PluginDarkModeTest, AWindowOpenedAfterTheSwitchMatchesOneOpenDuringIt) {
+    ASSERT_TRUE(load());
+    const HWND during = open(0, 40);
+    switchTo(true);
+    const HWND after = open(0, 400);
+    ASSERT_NE(after, nullptr);
+    const double a = standin::darkShare(during);
+    const double b = standin::darkShare(after);
+    EXPECT_GE(a, kDarkAtLeast);
+    EXPECT_NEAR(a, b, 0.02) << "the same theme, however the window came to it";
+}
+
+TEST_F(PluginDarkModeTest, WithNoWindowOpenTheSwitchDoesNothing) {
+    ASSERT_TRUE(load());
+    host->clearMessages();
+    const std::size_t asked = host->darkModeRequests().size();
+    switchTo(true);
+    switchTo(false);
+    EXPECT_EQ(host->darkModeRequests().size(), asked);
+    EXPECT_TRUE(host->modelessDialogs().empty());
+    EXPECT_EQ(host->scintillaMessageCount(0) + host->scintillaMessageCount(1), 0u);
 }
 
 }  // namespace

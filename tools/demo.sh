@@ -29,7 +29,7 @@ tools/wine-session bash -c '
   wine reg add "$key" /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
   exit $status' demo "$bin/standin.exe" "$out" || { cat "$out"/*/error.txt 2>/dev/null; exit 1; }
 for scale in 100 150; do
-  for shot in table about editor; do
+  for shot in table table-dark about editor; do
     bmp=$out/$scale/$shot.bmp
     [ -f "$bmp" ] && convert "$bmp" "$out/$scale/$shot.png" && rm "$bmp"
   done
