@@ -7,26 +7,6 @@ namespace {
 
 constexpr std::size_t kEchoUnits = 40;
 
-constexpr bool isSpace(char16_t ch) noexcept {
-    return ch == u' ' || ch == u'\t' || ch == u'\n' || ch == u'\v' || ch == u'\f' || ch == u'\r';
-}
-
-std::u16string_view trimmed(std::u16string_view text) noexcept {
-    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-// A sign and digits only: well-formed, so it failed by being out of range.
-bool isSignedDigits(std::u16string_view text) noexcept {
-    if (!text.empty() && (text.front() == u'+' || text.front() == u'-')) text.remove_prefix(1);
-    if (text.empty()) return false;
-    for (const char16_t ch : text) {
-        if (ch < u'0' || ch > u'9') return false;
-    }
-    return true;
-}
-
 // The user's text as it can be shown in one quoted line.
 std::u16string echo(std::u16string_view text) {
     std::u16string shown;
@@ -40,17 +20,19 @@ std::u16string limitText(CountField field) {
            (field == CountField::Rows ? u" rows." : u" cells (rows \u00D7 columns).");
 }
 
-std::u16string unreadableMessage(CountField field, std::u16string_view text) {
+std::u16string unreadableMessage(CountField field, const CountReading& reading) {
     const std::u16string what = field == CountField::Rows ? u"rows" : u"columns";
-    const std::u16string_view core = trimmed(text);
-    if (core.empty()) {
-        return u"Please enter the number of " + what +
-               u".\n\nType a whole number such as 3, or pick one from the list.";
+    switch (reading.problem) {
+        case CountProblem::Empty:
+            return u"Please enter the number of " + what +
+                   u".\n\nType a whole number such as 3, or pick one from the list.";
+        case CountProblem::OutOfRange:
+            return u"The number of " + what + u" \"" + echo(reading.core) + u"\" is out of range.\n\n" +
+                   limitText(field);
+        case CountProblem::NotANumber:
+            break;
     }
-    if (isSignedDigits(core)) {
-        return u"The number of " + what + u" \"" + echo(core) + u"\" is out of range.\n\n" + limitText(field);
-    }
-    return u"\"" + echo(core) + u"\" is not a number of " + what +
+    return u"\"" + echo(reading.core) + u"\" is not a number of " + what +
            u".\n\nType digits only, such as 3 (a + or - sign may come first), or pick a number from the list.";
 }
 
@@ -72,10 +54,14 @@ std::u16string groupedDecimal(std::int64_t value) {
 
 std::variant<TableRequest, RequestProblem> readTableRequest(std::u16string_view rowsText,
                                                             std::u16string_view columnsText) {
-    const auto rows = readCount(rowsText);
-    if (!rows) return RequestProblem{CountField::Rows, unreadableMessage(CountField::Rows, rowsText)};
-    const auto columns = readCount(columnsText);
-    if (!columns) return RequestProblem{CountField::Columns, unreadableMessage(CountField::Columns, columnsText)};
+    const CountReading rowsRead = readCountExplained(rowsText);
+    if (!rowsRead.value) return RequestProblem{CountField::Rows, unreadableMessage(CountField::Rows, rowsRead)};
+    const CountReading columnsRead = readCountExplained(columnsText);
+    if (!columnsRead.value) {
+        return RequestProblem{CountField::Columns, unreadableMessage(CountField::Columns, columnsRead)};
+    }
+    const auto& rows = rowsRead.value;
+    const auto& columns = columnsRead.value;
 
     switch (checkTableSize(*rows, *columns)) {
         case TableSizeCheck::TooManyRows:
