@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "controls.h"
 #include "frame/plugin_base.h"
 #include "plugin_fixture.h"
+#include "plugin_host.h"
 #include "window_fixture.h"
 #include "wine_support.h"
 
@@ -305,6 +308,49 @@ TEST(SoakLoads, UnloadGivesTheRuntimeMemoryBack) {
         growth[k++] = after.heapBytes > before.heapBytes ? after.heapBytes - before.heapBytes : 0;
     }
     EXPECT_LT(growth[1], growth[0] + 200 * 1024) << "under 1 KB per load above the baseline";
+}
+
+// The configuration directory where the disk refuses it, made by tests/mount_faults_test.sh
+// with mounts in a namespace of its own: it passes the directories in the environment.
+TEST(MountFaults, TheMenuStaysAndTheIniIsUnchangedOrWhole) {
+    struct Case {
+        const char* variable;
+        const char* what;
+        bool hasIni;
+    };
+    const std::string written = "[SomeSection]\r\nSomeKey=1\r\n";  // what a successful write-back leaves
+    for (const Case c : {Case{"QUORVEL_RO_DIR", "an ini on a read-only mount", true},
+                         Case{"QUORVEL_FULL_DIR", "an ini on a full disk", true},
+                         Case{"QUORVEL_RO_PARENT_DIR", "a directory that cannot be created", false}}) {
+        SCOPED_TRACE(c.what);
+        const char* dir = std::getenv(c.variable);
+        ASSERT_NE(dir, nullptr) << c.variable << " is not set: these tests run through tests/mount_faults_test.sh";
+        const std::wstring directory(dir, dir + std::strlen(dir));
+        const std::wstring ini = directory + L"\\Quorvel.ini";
+        const std::string before = c.hasIni ? readBytes(ini) : std::string();
+        if (c.hasIni) {
+            ASSERT_EQ(before, "[SomeSection]\r\nSomeKey=7\r\n") << "the script's ini is there";
+        }
+
+        standin::PluginHost host;
+        ASSERT_TRUE(host.ok());
+        host.setConfigDir(testing_support::to16(directory));
+        ASSERT_TRUE(host.load(standin::PluginHost::programDir() + L"\\plugins", L"Quorvel"))
+            << std::string(host.loadError().begin(), host.loadError().end());
+        EXPECT_EQ(host.menuItems(), (std::vector<std::wstring>{L"Create Table", L"About"}));
+        host.chooseCommand(0);
+        settle(host);
+        EXPECT_EQ(host.modelessDialogs().size(), 1u) << "the commands work";
+        host.shutdownAndUnload();
+        settle(host);
+
+        if (c.hasIni) {
+            const std::string after = readBytes(ini);
+            EXPECT_TRUE(after == before || after == written) << "neither unchanged nor whole: \"" << after << "\"";
+        } else {
+            EXPECT_FALSE(exists(directory)) << "nothing made under the read-only parent";
+        }
+    }
 }
 
 }  // namespace

@@ -126,7 +126,7 @@ prefix_copies() { # from lane...
 }
 x86_prefixes() {
   step wine-prefix "$build/wine-prefix" wine_prefix "${prefix_inputs[@]}"
-  prefix_copies "$build/wine-prefix" x86-soak x64 x64-soak
+  prefix_copies "$build/wine-prefix" x86-soak x64 x64-soak faults
 }
 
 . "$top/tools/setup-arm64.sh"

@@ -12,7 +12,7 @@ bash tools/build.sh x86 x64 arm64 native
 
 logs=build/test-logs
 rm -rf "$logs" && mkdir -p "$logs"
-runs=(format native x86 x86-soak x64 x64-soak arm64 arm64-2 release)
+runs=(format native x86 x86-soak x64 x64-soak arm64 arm64-2 mounts release)
 run() { # name command...
   local name=$1 began=$SECONDS rc=0
   shift
@@ -35,6 +35,7 @@ lane x64 x64 x64 -- -E '^wine_Soak$' &
 lane x64-soak x64 x64 -- -R '^wine_Soak$' &
 lane arm64 arm64 arm64 -- -R "$arm64_first" &
 lane arm64-2 arm64 arm64 -- -E "$arm64_first" &
+run mounts bash tests/mount_faults_test.sh &
 # The packages as released: the list maintainers' checks, and the same bytes built again
 # from a copy elsewhere.
 run release bash -c 'bash tools/package.sh && python3 tests/check_release_test.py dist && bash tests/reproducible_test.sh' &
