@@ -14,14 +14,14 @@ setup_logs=$build/setup-logs
 started=$SECONDS
 . "$top/tools/setup-steps.sh"
 
-# Two batches: the first is what the ARM64 steps need, so that they go on while the
-# second, much larger, is installed.
-early_packages=(dpkg-dev make mmdebstrap qemu-user-static xvfb xauth)
+# Two batches: the first is what the ARM64 steps need (llvm-14 for its resource compiler),
+# so that they go on while the second, much larger, is installed.
+early_packages=(dpkg-dev make llvm-14 mmdebstrap qemu-user-static xvfb xauth)
 packages=(
   cmake ninja-build pkg-config file zip unzip python3
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   wine wine32:i386 wine64 fonts-wine x11-utils imagemagick
-  googletest libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev clang-format-14 valgrind llvm-14
+  googletest libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev clang-format-14 valgrind
 )
 # npm fetches Zig. A machine with Node.js from elsewhere keeps its own npm; Debian's would
 # conflict with it.
