@@ -114,18 +114,18 @@ prefix_inputs=("$(cat "$top/tools/wine-env.sh" "$top/tools/wine-prefix-settings.
 # than making each. Nothing in a prefix names its own path.
 copy_prefix() { rm -rf "$copy_to" && cp -a "$copy_from" "$copy_to" && rm -f "$copy_to/.quorvel-stamp"; }
 prefix_copies() { # from lane...
-  local copy_from=$1 copy_to lane pids=() status=0
+  local copy_from=$1 copy_to lane pid pids=() status=0
   shift
   for lane in "$@"; do
     copy_to=$build/wine-prefix-$lane
     step "wine-prefix-$lane" "$copy_to" copy_prefix "$(stamp_of "$copy_from")" &
     pids+=($!)
   done
-  for lane in "${pids[@]}"; do wait "$lane" || status=1; done
+  for pid in "${pids[@]}"; do wait "$pid" || status=1; done
   return $status
 }
 x86_prefixes() {
-  step wine-prefix "$build/wine-prefix" wine_prefix "${prefix_inputs[@]}"
+  step wine-prefix "$build/wine-prefix" wine_prefix "${prefix_inputs[@]}" || return 1
   prefix_copies "$build/wine-prefix" x86-soak x64 x64-soak faults
 }
 
