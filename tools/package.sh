@@ -31,8 +31,8 @@ done
 rm -rf "$dist" && mkdir -p "$dist"
 python3 "$top/tools/package.py" "$version" "$SOURCE_DATE_EPOCH" "$base" "$dist" "${pairs[@]}"
 for arch in x86 x64 arm64; do
-  python3 "$top/tools/check-release" "$dist/plugin-list-$arch.json" "$dist/Quorvel-$version-$arch.zip" "$arch" >/dev/null \
-    || { python3 "$top/tools/check-release" "$dist/plugin-list-$arch.json" "$dist/Quorvel-$version-$arch.zip" "$arch" >&2; exit 1; }
+  check=$(python3 "$top/tools/check-release" "$dist/plugin-list-$arch.json" "$dist/Quorvel-$version-$arch.zip" "$arch") \
+    || { echo "$check" >&2; echo "package: the $arch release fails the plugin list's check" >&2; exit 1; }
 done
 echo "== ${dist#"$top"/}/SHA256SUMS"
 cat "$dist/SHA256SUMS"
