@@ -26,9 +26,10 @@ namespace {
 
 constexpr unsigned kSciSetText = 2181;
 constexpr unsigned kSciEmptyUndoBuffer = 2175;
-constexpr int kCheapRuns = 101;  // figures of a few milliseconds a run
-constexpr int kViewRuns = 21;    // a 50 x 50 table into a hidden view: about a second a run on x86
-constexpr int kShownRuns = 5;    // a 50 x 50 table painted at every fragment: half a minute
+constexpr int kCheapRuns = 101;     // figures of a few milliseconds a run
+constexpr int kViewRuns = 21;       // a 50 x 50 table into a hidden view: about a second a run on x86
+constexpr int kShownRuns = 5;       // a 50 x 50 table painted at every fragment: half a minute
+constexpr int kStartupRuns = 1001;  // a load and unload: a few milliseconds, with a wide spread of its own
 constexpr int kResamples = 2000;
 
 double now() {
@@ -96,10 +97,13 @@ Measurement measure(int runs, const Run& plugin, const Run& limit) {
     return {median(t[0]), median(t[1]), median(ratios), median(controls), deviations[deviations.size() * 95 / 100]};
 }
 
-// goal: the ratio plugin / limit must not exceed it; 0: no goal, for information.
+// goal: the ratio plugin / limit must not exceed it; 0: no goal, for information. A ratio
+// within the spread of 1 shows no cost at all; one within the spread of the goal is not
+// decided either way.
 const char* verdict(const Measurement& m, double goal) {
     if (goal == 0) return "info";
     if (std::abs(m.ratio - 1) <= m.spread) return "within noise";
+    if (std::abs(m.ratio - goal) <= m.spread) return "UNDECIDED";
     return m.ratio <= goal ? "met" : "MISSED";
 }
 
@@ -165,11 +169,82 @@ void stopPlugin(const Started& s) {
     ::FreeLibrary(s.module);
 }
 
+Run loadAndFree(const std::wstring& path, DWORD flags = 0) {
+    return timedAfter([path, flags] { ::FreeLibrary(::LoadLibraryExW(path.c_str(), nullptr, flags)); });
+}
+
+// Prints what the plugin costs beyond the limit at one stage of loading, in microseconds.
+void addStage(const std::string& figure, const Measurement& m) {
+    add(figure, m, 1e6, 0);
+    std::printf("%-100s %11.1f\n", "    extra over the C DLL (us)", (m.plugin - m.limit) * 1e6);
+    std::fflush(stdout);
+}
+
+// Start-up against the same work in C, then where the difference goes: loading and
+// unloading alone, each on its own, the image mapped and relocated without its imports
+// or entry point, and everything but the entry point. Returns the plugin's path.
+std::wstring startupFigures(standin::Editor& editor) {
+    const std::wstring dir = standin::PluginHost::programDir();
+    const auto plugin = [&](const wchar_t* name) { return dir + L"\\plugins\\" + name + L"\\" + name + L".dll"; };
+    const std::wstring quorvel = plugin(L"Quorvel");
+    const std::wstring minimal = plugin(L"startup_limit");
+    const std::wstring trivial = plugin(L"NoCommands");
+    wchar_t temp[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, temp);
+    editor.setConfigDir(std::u16string(reinterpret_cast<const char16_t*>(temp)) + u"quorvel-bench-config");
+    const auto startUp = [&](const std::wstring& path) -> Run {
+        return [&editor, path] {
+            const double t0 = now();
+            const Started s = startPlugin(path, editor.nppData());
+            const double t = now() - t0;
+            stopPlugin(s);
+            return t;
+        };
+    };
+    add("start-up: load, getName, setInfo, getFuncsArray, toolbar notification, vs the same work in C (us)",
+        measure(kStartupRuns, startUp(quorvel), startUp(minimal)), 1e6, 1.10);
+    add("  the same, vs a DLL that does nothing (us)", measure(kStartupRuns, startUp(quorvel), startUp(trivial)), 1e6,
+        0);
+    addStage("  of which LoadLibrary + FreeLibrary alone, vs the C DLL (us)",
+             measure(kStartupRuns, loadAndFree(quorvel), loadAndFree(minimal)));
+    const auto loadOnly = [](const std::wstring& path) -> Run {
+        return [path] {
+            const double t0 = now();
+            const HMODULE m = ::LoadLibraryW(path.c_str());
+            const double t = now() - t0;
+            ::FreeLibrary(m);
+            return t;
+        };
+    };
+    const auto freeOnly = [](const std::wstring& path) -> Run {
+        return [path] {
+            const HMODULE m = ::LoadLibraryW(path.c_str());
+            const double t0 = now();
+            ::FreeLibrary(m);
+            return now() - t0;
+        };
+    };
+    addStage("    LoadLibrary alone (us)", measure(kStartupRuns, loadOnly(quorvel), loadOnly(minimal)));
+    addStage("    FreeLibrary alone (us)", measure(kStartupRuns, freeOnly(quorvel), freeOnly(minimal)));
+    add("    the version resource: the C DLL with it vs without (us)",
+        measure(kStartupRuns, loadAndFree(minimal), loadAndFree(plugin(L"startup_limit_bare"))), 1e6, 0);
+    addStage("    mapping and relocations: loaded without imports or entry point, and freed (us)",
+             measure(kStartupRuns, loadAndFree(quorvel, DONT_RESOLVE_DLL_REFERENCES),
+                     loadAndFree(minimal, DONT_RESOLVE_DLL_REFERENCES)));
+    addStage("    mapping, relocations, imports, TLS callbacks: an entry point that does nothing (us)",
+             measure(kStartupRuns, loadAndFree(plugin(L"Quorvel_entryless")),
+                     loadAndFree(plugin(L"startup_limit_entryless"))));
+    return quorvel;
+}
+
 }  // namespace
 
-// With "shown", only the shown-view figures.
+// With "shown", only the shown-view figures; with "startup", only the start-up ones; with
+// "recording", the figures up to the recording view's.
 int main(int argc, char** argv) {
-    const bool onlyShown = argc > 1 && std::string(argv[1]) == "shown";
+    const std::string only = argc > 1 ? argv[1] : "";
+    const bool onlyShown = only == "shown";
+    const bool onlyStartup = only == "startup";
     standin::Editor editor;
     if (!editor.ok()) {
         std::printf("the stand-in editor did not start\n");
@@ -194,42 +269,45 @@ int main(int argc, char** argv) {
         };
     };
 
-    // 0. A shown view: InsertTable, which suspends the view's painting around the fragments,
-    // against the same fragments sent one by one into a view that redraws its scroll bars
-    // at each (what InsertTable did before). Both until the view has painted again.
-    for (const int n : {10, 50}) {
-        const auto fragments = testing_support::collectFragments(n, n);
-        const Measurement m = measure(n == 10 ? kViewRuns : kShownRuns,
-                                      timedAfter(
-                                          [&] {
-                                              quorvel::InsertTable(shown, n, n);
-                                              ::UpdateWindow(shown);
-                                          },
-                                          emptied(shown)),
-                                      timedAfter(
-                                          [&] {
-                                              sendAll(shown, fragments);
-                                              ::UpdateWindow(shown);
-                                          },
-                                          emptied(shown)));
-        add(std::to_string(n) + "x" + std::to_string(n) +
-                " InsertTable vs painting at every fragment, shown Scintilla view (ms)",
-            m, 1e3, n == 50 ? 0.2 : 0);
-    }
-    // The largest tables the window accepts (20,000 cells, or rows), into the shown view.
-    for (const auto& shape : {std::pair{200, 100}, std::pair{141, 141}, std::pair{20000, 1}}) {
-        const Run once = timedAfter(
-            [&] {
-                quorvel::InsertTable(shown, shape.first, shape.second);
-                ::UpdateWindow(shown);
-            },
-            emptied(shown));
-        const std::string figure = std::to_string(shape.first) + "x" + std::to_string(shape.second) +
-                                   " InsertTable into the shown view, once (ms)";
-        std::printf("%-100s %11.2f\n", figure.c_str(), once() * 1e3);
-        std::fflush(stdout);
-    }
+    if (onlyStartup) return startupFigures(editor).empty() ? 1 : 0;
 
+    if (only != "recording") {
+        // 0. A shown view: InsertTable, which suspends the view's painting around the fragments,
+        // against the same fragments sent one by one into a view that redraws its scroll bars
+        // at each (what InsertTable did before). Both until the view has painted again.
+        for (const int n : {10, 50}) {
+            const auto fragments = testing_support::collectFragments(n, n);
+            const Measurement m = measure(n == 10 ? kViewRuns : kShownRuns,
+                                          timedAfter(
+                                              [&] {
+                                                  quorvel::InsertTable(shown, n, n);
+                                                  ::UpdateWindow(shown);
+                                              },
+                                              emptied(shown)),
+                                          timedAfter(
+                                              [&] {
+                                                  sendAll(shown, fragments);
+                                                  ::UpdateWindow(shown);
+                                              },
+                                              emptied(shown)));
+            add(std::to_string(n) + "x" + std::to_string(n) +
+                    " InsertTable vs painting at every fragment, shown Scintilla view (ms)",
+                m, 1e3, n == 50 ? 0.2 : 0);
+        }
+        // The largest tables the window accepts (20,000 cells, or rows), into the shown view.
+        for (const auto& shape : {std::pair{200, 100}, std::pair{141, 141}, std::pair{20000, 1}}) {
+            const Run once = timedAfter(
+                [&] {
+                    quorvel::InsertTable(shown, shape.first, shape.second);
+                    ::UpdateWindow(shown);
+                },
+                emptied(shown));
+            const std::string figure = std::to_string(shape.first) + "x" + std::to_string(shape.second) +
+                                       " InsertTable into the shown view, once (ms)";
+            std::printf("%-100s %11.2f\n", figure.c_str(), once() * 1e3);
+            std::fflush(stdout);
+        }
+    }
     if (onlyShown) return 0;
 
     // 1. The generator alone against a loop of SendMessage to a window that does nothing.
@@ -247,6 +325,12 @@ int main(int argc, char** argv) {
         measure(kCheapRuns, timedAfter([&] { quorvel::InsertTable(recorder, 50, 50); }),
                 timedAfter([&] { sendAll(recorder, table); })),
         1e6, 1.02);
+    // What a shown view adds: the wait cursor, loaded once, set and set back.
+    const HCURSOR waitCursor = ::LoadCursorW(nullptr, IDC_WAIT);
+    add("  a shown view's wait cursor: SetCursor to it and back, vs nothing (us)",
+        measure(kCheapRuns, timedAfter([waitCursor] { ::SetCursor(::SetCursor(waitCursor)); }), timedAfter([] {})), 1e6,
+        0);
+    if (only == "recording") return 0;
     const Measurement inHidden =
         measure(kViewRuns, timedAfter([&] { quorvel::InsertTable(hidden, 50, 50); }, emptied(hidden)),
                 timedAfter([&] { sendAll(hidden, table); }, emptied(hidden)));
@@ -262,31 +346,10 @@ int main(int argc, char** argv) {
     oneMessage.ratio = inHidden.plugin / oneMessage.limit;
     add("50x50 into Scintilla: InsertTable (7,602 messages) vs the same text as one message (ms)", oneMessage, 1e3, 0);
 
-    // 4. Start-up against the least a plugin can do for the same work, and against a DLL that does nothing.
+    // 4. Start-up against the least a plugin can do for the same work, and where it goes.
+    const std::wstring quorvel = startupFigures(editor);
     const std::wstring dir = standin::PluginHost::programDir();
-    const std::wstring quorvel = dir + L"\\plugins\\Quorvel\\Quorvel.dll";
     const std::wstring minimal = dir + L"\\plugins\\startup_limit\\startup_limit.dll";
-    const std::wstring trivial = dir + L"\\plugins\\NoCommands\\NoCommands.dll";
-    wchar_t temp[MAX_PATH] = {};
-    ::GetTempPathW(MAX_PATH, temp);
-    editor.setConfigDir(std::u16string(reinterpret_cast<const char16_t*>(temp)) + u"quorvel-bench-config");
-    const auto startUp = [&](const std::wstring& path) -> Run {
-        return [&editor, path] {
-            const double t0 = now();
-            const Started s = startPlugin(path, editor.nppData());
-            const double t = now() - t0;
-            stopPlugin(s);
-            return t;
-        };
-    };
-    add("start-up: load, getName, setInfo, getFuncsArray, toolbar notification, vs the same work in C (us)",
-        measure(kCheapRuns, startUp(quorvel), startUp(minimal)), 1e6, 1.10);
-    add("  the same, vs a DLL that does nothing (us)", measure(kCheapRuns, startUp(quorvel), startUp(trivial)), 1e6, 0);
-    // Where start-up goes: loading the larger image with its runtime, before any call.
-    add("  of which LoadLibrary + FreeLibrary alone, vs the C DLL (us)",
-        measure(kCheapRuns, timedAfter([&] { ::FreeLibrary(::LoadLibraryW(quorvel.c_str())); }),
-                timedAfter([&] { ::FreeLibrary(::LoadLibraryW(minimal.c_str())); })),
-        1e6, 0);
 
     // 5. Footprint: file size against the runtime baseline, heap kept after start-up.
     std::printf("\n%-60s %11s %11s %7s\n", "footprint", "plugin", "limit", "ratio");

@@ -6,6 +6,10 @@ if(MINGW)
   add_link_options(-static -static-libgcc -static-libstdc++)
   if(NOT DEFINED QUORVEL_ZIG_LIB)
     add_link_options(-Wl,--no-insert-timestamp)
+    # Sections page-aligned in the file as in memory: Wine maps such an image's sections
+    # straight from the file, and reads and copies them when they are not, at every load.
+    # (Zig's linker takes no such option.)
+    add_link_options(-Wl,--file-alignment,0x1000)
   endif()
 endif()
 
@@ -68,13 +72,27 @@ add_library(quorvel_core STATIC
   settings/settings_file.cpp)
 target_link_libraries(quorvel_core PUBLIC quorvel_portable quorvel_win32 PRIVATE quorvel_warnings)
 
+# Parts of GCC's runtime the DLLs replace (frame/runtime_abi.cpp): the threads library's
+# few primitives, over Win32 (frame/runtime_threads.h) rather than winpthreads, which
+# keeps a slot and two handles of the host's after every unload; and the talkative
+# terminate handler. An object library, so that its definitions come before the
+# runtime's archives on the link line.
+add_library(quorvel_runtime INTERFACE)
+if(MINGW AND NOT DEFINED QUORVEL_ZIG_LIB)
+  target_sources(quorvel_core PRIVATE frame/runtime_threads.cpp)
+  add_library(quorvel_runtime_abi OBJECT frame/runtime_abi.cpp)
+  target_include_directories(quorvel_runtime_abi PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(quorvel_runtime_abi PRIVATE quorvel_warnings)
+  target_link_libraries(quorvel_runtime INTERFACE $<TARGET_OBJECTS:quorvel_runtime_abi>)
+endif()
+
 # The version resource, from the one version in project().
 configure_file(frame/version.rc.in ${CMAKE_BINARY_DIR}/version.rc @ONLY)
 set(QUORVEL_VERSION_RC ${CMAKE_BINARY_DIR}/version.rc)
 
 # The product. The .def pins the six undecorated exports and nothing else.
 add_library(Quorvel SHARED frame/exports.cpp frame/Quorvel.def ${QUORVEL_VERSION_RC})
-target_link_libraries(Quorvel PRIVATE quorvel_core quorvel_warnings)
+target_link_libraries(Quorvel PRIVATE quorvel_core quorvel_runtime quorvel_warnings)
 set_target_properties(Quorvel PROPERTIES PREFIX "" OUTPUT_NAME Quorvel
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/plugins/Quorvel)
 quorvel_strip(Quorvel)

@@ -7,16 +7,25 @@ namespace quorvel {
 namespace {
 
 // The mouse pointer shows that the editor is busy while the table goes in; the pointer it
-// had comes back afterwards.
+// had comes back afterwards. The wait cursor is a shared system one, loaded once: under
+// Wine each LoadCursorW takes as long as a hundred fragments.
 class WaitCursor {
 public:
-    WaitCursor() noexcept : previous_(::SetCursor(::LoadCursorW(nullptr, IDC_WAIT))) {}
-    ~WaitCursor() { ::SetCursor(previous_); }
+    explicit WaitCursor(bool wanted) noexcept {
+        if (!wanted) return;
+        static const HCURSOR wait = ::LoadCursorW(nullptr, IDC_WAIT);
+        if (wait != nullptr) previous_ = ::SetCursor(wait);
+        set_ = wait != nullptr;
+    }
+    ~WaitCursor() {
+        if (set_) ::SetCursor(previous_);
+    }
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
 
 private:
-    HCURSOR previous_;
+    HCURSOR previous_ = nullptr;
+    bool set_ = false;
 };
 
 // A shown view redraws its scroll bars at every fragment that moves them, which costs far
@@ -26,7 +35,7 @@ private:
 // is left alone: WM_SETREDRAW TRUE would show it.
 class SuspendedPainting {
 public:
-    explicit SuspendedPainting(HWND view) noexcept : view_(view), suspended_(::IsWindowVisible(view) != FALSE) {
+    SuspendedPainting(HWND view, bool shown) noexcept : view_(view), suspended_(shown) {
         if (suspended_) ::SendMessageW(view_, WM_SETREDRAW, FALSE, 0);
     }
     ~SuspendedPainting() {
@@ -55,8 +64,12 @@ private:
 }  // namespace
 
 void InsertTable(HWND view, std::int32_t rows, std::int32_t columns) noexcept {
-    const WaitCursor wait;
-    SuspendedPainting painting(view);
+    // The wait cursor and the suspended painting are for a view on the screen, which the
+    // user is looking at; under Wine each cursor change is also a round trip to the X
+    // server, a cost a view nobody sees need not pay.
+    const bool shown = ::IsWindowVisible(view) != FALSE;
+    const WaitCursor wait(shown);
+    SuspendedPainting painting(view, shown);
     forEachTableFragment(rows, columns, [view, &painting](const char* fragment) noexcept {
         if (fragment == kTableClose) painting.resume();
         ::SendMessageW(view, SCI_REPLACESEL, 0, reinterpret_cast<LPARAM>(fragment));

@@ -15,9 +15,11 @@ inline constexpr int kCellFragmentCapacity = 32;
 
 namespace detail {
 
-// Writes the decimal digits of a positive value at `out`; returns the end.
-inline char* writeDecimal(char* out, std::int64_t value) noexcept {
-    char digits[20];
+// Writes the decimal digits of a value at `out`; returns the end. A row or column number
+// is at most INT32_MAX, so 32-bit arithmetic holds it: on x86, dividing a 64-bit value is a
+// call into the runtime, at every digit of every cell.
+inline char* writeDecimal(char* out, std::uint32_t value) noexcept {
+    char digits[10];
     int n = 0;
     do {
         digits[n++] = static_cast<char>('0' + value % 10);
@@ -43,10 +45,11 @@ void forEachTableFragment(std::int32_t rows, std::int32_t columns, Sink&& sink) 
     for (std::int64_t r = 1; r <= rows; ++r) {
         sink("\t<tr>\n\t\t");
         if (columns > 0) {
-            char* const rowEnd = detail::copyText(detail::writeDecimal(detail::copyText(cell, "Row "), r), ", Cell ");
+            char* const rowEnd = detail::copyText(
+                detail::writeDecimal(detail::copyText(cell, "Row "), static_cast<std::uint32_t>(r)), ", Cell ");
             for (std::int64_t c = 1; c <= columns; ++c) {
                 sink("<td>");
-                *detail::writeDecimal(rowEnd, c) = '\0';
+                *detail::writeDecimal(rowEnd, static_cast<std::uint32_t>(c)) = '\0';
                 sink(static_cast<const char*>(cell));
                 sink("</td>");
             }

@@ -8,6 +8,7 @@
 #include "frame/host.h"
 #include "frame/main.h"
 #include "frame/plugin_base.h"
+#include "frame/runtime_threads.h"
 
 #if defined(__GLIBCXX__)
 // libstdc++'s emergency exception pool: allocated when the library loads, never freed
@@ -91,13 +92,14 @@ void beNotified(SCNotification* notifyCode) noexcept {
 // windows are closed at NPPN_SHUTDOWN, which the editor sends before it frees its plugins.
 // Only a host that unloads the library with windows of ours still open gets them closed
 // here, as a last resort: a window whose procedure is unmapped crashes the editor at its
-// next message. Freeing the C++ runtime's pool is heap work only, which the loader lock
-// allows.
+// next message. Freeing the C++ runtime's pool and its thread-local slots is heap and
+// slot work only, which the loader lock allows.
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) noexcept {
     if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {  // unloaded, not the process ending
         if (quorvel::ModelessWindow::openCount() > 0) Main::PluginCleanUpWindows();
 #if defined(__GLIBCXX__)
         __gnu_cxx::__freeres();
+        quorvel::runtime_threads::releaseKeys();
 #endif
     }
     return TRUE;

@@ -159,10 +159,30 @@ TEST_F(InsertTableShownViewTest, SameFragmentsPaintingSuspendedAndTheCaretLineOn
     }
 }
 
+using Cursors = std::vector<HCURSOR>;
+
+LRESULT CALLBACK recordCursor(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR ref) {
+    if (message == quorvel::SCI_REPLACESEL) reinterpret_cast<Cursors*>(ref)->push_back(::GetCursor());
+    return ::DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
+// The cursor each fragment arrives under.
+Cursors cursorsDuringInsert(HWND view, int rows, int columns) {
+    Cursors seen;
+    if (!::SetWindowSubclass(view, recordCursor, 7, reinterpret_cast<DWORD_PTR>(&seen))) return {};
+    quorvel::InsertTable(view, rows, columns);
+    ::RemoveWindowSubclass(view, recordCursor, 7);
+    return seen;
+}
+
 TEST_F(InsertTableShownViewTest, AViewNotShownStaysHiddenAndIsNotTouched) {
     ::ShowWindow(editor.view(1), SW_HIDE);
     editor.clearMessages();
-    quorvel::InsertTable(editor.view(1), 3, 2);
+    const HCURSOR arrow = ::LoadCursorW(nullptr, IDC_ARROW);
+    ::SetCursor(arrow);
+    const Cursors seen = cursorsDuringInsert(editor.view(1), 3, 2);
+    ASSERT_EQ(seen.size(), quorvel::tableFragmentCount(3, 2));
+    for (const HCURSOR c : seen) EXPECT_EQ(c, arrow) << "no wait cursor for a view nobody sees";
     EXPECT_EQ(editor.text(1), joined(expectedFragments(3, 2)));
     EXPECT_FALSE(::IsWindowVisible(editor.view(1)));
     EXPECT_EQ(::GetWindowLongW(editor.view(1), GWL_STYLE) & WS_VISIBLE, 0) << "WM_SETREDRAW TRUE would have shown it";
@@ -178,26 +198,19 @@ TEST(InsertTableHiddenEditorTest, ViewsOfAnEditorNotShownAreNotTouched) {
     EXPECT_EQ(hidden.text(0), joined(expectedFragments(2, 2)));
 }
 
-using Cursors = std::vector<HCURSOR>;
-
-LRESULT CALLBACK recordCursor(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR ref) {
-    if (message == quorvel::SCI_REPLACESEL) reinterpret_cast<Cursors*>(ref)->push_back(::GetCursor());
-    return ::DefSubclassProc(hwnd, message, wParam, lParam);
-}
-
-// The pointer shows the wait cursor while the fragments go in, and what it was afterwards.
+// The pointer shows the wait cursor while the fragments go in, and what it was afterwards,
+// at every table (the cursor is loaded once).
 TEST_F(InsertTableShownViewTest, WaitCursorDuringTheInsertOnly) {
-    const HCURSOR arrow = ::LoadCursorW(nullptr, IDC_ARROW);
     const HCURSOR wait = ::LoadCursorW(nullptr, IDC_WAIT);
-    ASSERT_NE(arrow, wait);
-    ::SetCursor(arrow);
-    Cursors seen;
-    ASSERT_TRUE(::SetWindowSubclass(editor.view(0), recordCursor, 7, reinterpret_cast<DWORD_PTR>(&seen)));
-    quorvel::InsertTable(editor.view(0), 2, 3);
-    ::RemoveWindowSubclass(editor.view(0), recordCursor, 7);
-    ASSERT_EQ(seen.size(), quorvel::tableFragmentCount(2, 3));
-    for (const HCURSOR c : seen) EXPECT_EQ(c, wait);
-    EXPECT_EQ(::GetCursor(), arrow);
+    for (const LPCWSTR before : {IDC_ARROW, IDC_IBEAM}) {
+        const HCURSOR previous = ::LoadCursorW(nullptr, before);
+        ASSERT_NE(previous, wait);
+        ::SetCursor(previous);
+        const Cursors seen = cursorsDuringInsert(editor.view(0), 2, 3);
+        ASSERT_EQ(seen.size(), quorvel::tableFragmentCount(2, 3));
+        for (const HCURSOR c : seen) EXPECT_EQ(c, wait);
+        EXPECT_EQ(::GetCursor(), previous);
+    }
 }
 
 }  // namespace

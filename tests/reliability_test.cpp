@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +18,9 @@
 #include "commands/frmtable.h"
 #include "commands/modeless_window.h"
 #include "controls.h"
+#include "frame/host.h"
 #include "frame/plugin_base.h"
+#include "notification.h"
 #include "plugin_fixture.h"
 #include "plugin_host.h"
 #include "window_fixture.h"
@@ -308,6 +311,64 @@ TEST(SoakLoads, UnloadGivesTheRuntimeMemoryBack) {
         growth[k++] = after.heapBytes > before.heapBytes ? after.heapBytes - before.heapBytes : 0;
     }
     EXPECT_LT(growth[1], growth[0] + 200 * 1024) << "under 1 KB per load above the baseline";
+}
+
+DWORD lowestFreeTlsSlot() {
+    const DWORD slot = ::TlsAlloc();
+    ::TlsFree(slot);
+    return slot;
+}
+
+DWORD handleCount() {
+    DWORD count = 0;
+    ::GetProcessHandleCount(::GetCurrentProcess(), &count);
+    return count;
+}
+
+// The fault build's setInfo with its first allocation failing: the plugin throws and
+// catches inside, which has the C++ runtime make its thread-local records.
+void throwAndCatchInside(HMODULE library) {
+    const auto get = [library](const char* name) { return reinterpret_cast<void*>(::GetProcAddress(library, name)); };
+    const auto fail = reinterpret_cast<void (*)(std::int64_t)>(get("quorvelFailAllocation"));
+    const auto failed = reinterpret_cast<int (*)()>(get("quorvelAllocationFailed"));
+    const auto setInfo = reinterpret_cast<void (*)(quorvel::NppData)>(get("setInfo"));
+    const auto beNotified = reinterpret_cast<void (*)(quorvel::SCNotification*)>(get("beNotified"));
+    ASSERT_TRUE(fail != nullptr && failed != nullptr && setInfo != nullptr && beNotified != nullptr)
+        << "not the fault build";
+    fail(1);
+    setInfo(quorvel::NppData{});
+    EXPECT_EQ(failed(), 1) << "the allocation that throws was never made";
+    fail(0);
+    standin::Notification shutdown(nullptr, quorvel::NPPN_SHUTDOWN);
+    beNotified(shutdown.get());
+}
+
+// Thread-local slots and handles go with each unload too. A process has 1,088 slots under
+// Wine: a library that kept one a load would break its host after as many loads.
+TEST(SoakLoads, UnloadGivesThreadSlotsAndHandlesBack) {
+    struct Case {
+        const wchar_t* name;
+        int loads;
+        bool throwInside;
+    };
+    const std::wstring plugins = standin::PluginHost::programDir() + L"\\plugins";
+    for (const Case c : {Case{L"Quorvel", 1200, false}, Case{L"QuorvelFaults", 300, true}}) {
+        SCOPED_TRACE(testing::Message() << (c.throwInside ? "the fault build, throwing inside" : "Quorvel.dll") << ", "
+                                        << c.loads << " loads");
+        const std::wstring path = plugins + L"\\" + c.name + L"\\" + c.name + L".dll";
+        ::FreeLibrary(::LoadLibraryW(path.c_str()));
+        const DWORD slot = lowestFreeTlsSlot();
+        const DWORD handles = handleCount();
+        for (int i = 0; i < c.loads; ++i) {
+            const HMODULE library = ::LoadLibraryW(path.c_str());
+            ASSERT_NE(library, nullptr) << "load " << i + 1 << " failed";
+            if (c.throwInside) throwAndCatchInside(library);
+            ::FreeLibrary(library);
+            if (HasFatalFailure()) return;
+        }
+        EXPECT_EQ(lowestFreeTlsSlot(), slot) << "thread-local slots kept after unload";
+        EXPECT_LE(handleCount(), handles + 8) << "handles kept after unload";
+    }
 }
 
 // The configuration directory where the disk refuses it, made by tests/mount_faults_test.sh

@@ -12,6 +12,11 @@ add_executable(wine_tests
   allocation_faults_test.cpp
   ${PROJECT_SOURCE_DIR}/standin/app.rc)
 target_include_directories(wine_tests PRIVATE ${PROJECT_SOURCE_DIR}/standin)
+# The DLL's own thread primitives for GCC's runtime, built with MinGW only.
+if(TARGET quorvel_runtime_abi)
+  target_sources(wine_tests PRIVATE runtime_threads_test.cpp)
+  set(_runtime_suites RuntimeThreads)
+endif()
 target_link_libraries(wine_tests PRIVATE quorvel_core standin_core quorvel_warnings GTest::gtest_main version shlwapi psapi)
 add_dependencies(wine_tests Quorvel)
 if(TARGET scintilla_dll)
@@ -44,7 +49,7 @@ endforeach()
 add_library(QuorvelFaults SHARED ${PROJECT_SOURCE_DIR}/frame/exports.cpp fixtures/alloc_faults.cpp
   fixtures/QuorvelFaults.def ${QUORVEL_VERSION_RC})
 target_compile_definitions(QuorvelFaults PRIVATE QUORVEL_ALLOCATION_FAULTS)
-target_link_libraries(QuorvelFaults PRIVATE quorvel_core quorvel_warnings)
+target_link_libraries(QuorvelFaults PRIVATE quorvel_core quorvel_runtime quorvel_warnings)
 set_target_properties(QuorvelFaults PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/plugins/QuorvelFaults)
 add_dependencies(wine_tests QuorvelFaults)
 
@@ -58,7 +63,8 @@ set_tests_properties(wine_Lifecycle PROPERTIES RESOURCE_LOCK wine-prefix TIMEOUT
 
 # One Wine prefix: tests that start Wine run one at a time, and the DPI run changes the prefix.
 set(_wine_lock RESOURCE_LOCK wine-prefix)
-foreach(suite Host CommandTable InsertTable Windows Layout Settings Plugin Faults IniFile TypedInput AllocationFaults)
+foreach(suite Host CommandTable InsertTable Windows Layout Settings Plugin Faults IniFile TypedInput AllocationFaults
+    ${_runtime_suites})
   add_test(NAME wine_${suite} COMMAND wine_tests --gtest_filter=${suite}*.*)
   set_tests_properties(wine_${suite} PROPERTIES ${_wine_lock} TIMEOUT 600)
 endforeach()
