@@ -239,8 +239,8 @@ std::wstring startupFigures(standin::Editor& editor) {
 
 }  // namespace
 
-// With "shown", only the shown-view figures; with "startup", only the start-up ones; with
-// "recording", the figures up to the recording view's.
+// With "shown", only the shown-view figures; with "quick", all the others; with "startup",
+// only the start-up ones.
 int main(int argc, char** argv) {
     const std::string only = argc > 1 ? argv[1] : "";
     const bool onlyShown = only == "shown";
@@ -271,7 +271,7 @@ int main(int argc, char** argv) {
 
     if (onlyStartup) return startupFigures(editor).empty() ? 1 : 0;
 
-    if (only != "recording") {
+    if (only != "quick") {
         // 0. A shown view: InsertTable, which suspends the view's painting around the fragments,
         // against the same fragments sent one by one into a view that redraws its scroll bars
         // at each (what InsertTable did before). Both until the view has painted again.
@@ -330,7 +330,6 @@ int main(int argc, char** argv) {
     add("  a shown view's wait cursor: SetCursor to it and back, vs nothing (us)",
         measure(kCheapRuns, timedAfter([waitCursor] { ::SetCursor(::SetCursor(waitCursor)); }), timedAfter([] {})), 1e6,
         0);
-    if (only == "recording") return 0;
     const Measurement inHidden =
         measure(kViewRuns, timedAfter([&] { quorvel::InsertTable(hidden, 50, 50); }, emptied(hidden)),
                 timedAfter([&] { sendAll(hidden, table); }, emptied(hidden)));
