@@ -54,3 +54,12 @@ finish() {
   setup_jobs=() setup_job_names=()
   return $status
 }
+
+# Background jobs tell each other that a step has ended through marker files.
+mark() { # name ok|failed
+  mkdir -p "$setup_logs" && : >"$setup_logs/.$1.$2"
+}
+await() { # name: true once marked ok, false once marked failed
+  until [ -e "$setup_logs/.$1.ok" ] || [ -e "$setup_logs/.$1.failed" ]; do sleep 0.2; done
+  [ -e "$setup_logs/.$1.ok" ]
+}

@@ -14,19 +14,23 @@ setup_logs=$build/setup-logs
 started=$SECONDS
 . "$top/tools/setup-steps.sh"
 
-# Two batches: the first is what the ARM64 steps need (llvm-14 for its resource compiler),
-# so that they go on while the second, much larger, is installed.
-early_packages=(dpkg-dev make llvm-14 mmdebstrap qemu-user-static xvfb xauth)
+# Three batches: mmdebstrap alone, with which Zig's download starts (below); then what the
+# other ARM64 steps need (llvm-14 for its resource compiler), so that they go on while the
+# third, much larger, is installed.
+early_packages=(dpkg-dev make llvm-14 qemu-user-static xvfb xauth)
 packages=(
   cmake ninja-build pkg-config file zip unzip python3
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   wine wine32:i386 wine64 fonts-wine x11-utils imagemagick
   googletest libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev clang-format-14 valgrind
 )
-# npm fetches Zig. A machine with Node.js from elsewhere keeps its own npm; Debian's would
-# conflict with it.
+# npm fetches Zig. A machine with Node.js from elsewhere keeps its own npm. Otherwise npm
+# runs from a Debian root of its own, unpacked by mmdebstrap beside the package installs
+# (tools/setup-arm64.sh): installed, Debian's npm is some 400 packages, the longest part of
+# the first batch, and Zig's download and runtime would wait for it.
+npm_root=
 if ! command -v npm >/dev/null || dpkg-query -W -f='${Status}' npm 2>/dev/null | grep -q 'ok installed'; then
-  early_packages+=(npm)
+  npm_root=$third/npm-root
 fi
 
 # The archive the machine already uses, for the source package and the arm64 root.
@@ -45,7 +49,7 @@ apt_install() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
     -o Dpkg::Options::=--force-unsafe-io "$@"
 }
-install_early_packages() {
+prepare_apt() {
   dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
   # A deb-src entry for bookworm main, for Scintilla's source.
   local uri
@@ -53,10 +57,12 @@ install_early_packages() {
   printf 'Types: deb-src\nURIs: %s\nSuites: bookworm\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
     "$uri" >/etc/apt/sources.list.d/quorvel-src.sources
   apt-get update -q
-  apt_install "${early_packages[@]}"
+  apt_install mmdebstrap
 }
+install_early_packages() { apt_install "${early_packages[@]}"; }
 install_packages() { apt_install "${packages[@]}"; }
-step_helpers[install_early_packages]="apt_mirror apt_install"
+step_helpers[prepare_apt]="apt_mirror apt_install"
+step_helpers[install_early_packages]=apt_install
 step_helpers[install_packages]=apt_install
 
 # Scintilla from Debian's scite source package, built in the build tree for each architecture.
@@ -131,10 +137,13 @@ x86_prefixes() {
 
 . "$top/tools/setup-arm64.sh"
 
+rm -f "$setup_logs"/.*.ok "$setup_logs"/.*.failed
+step apt /var/lib/quorvel-setup/apt prepare_apt
+in_background "Zig and its C and C++ runtime" zig_tool_chain
 step early-packages /var/lib/quorvel-setup/early install_early_packages "${early_packages[@]}"
 step scite-source "$third/scite-src" scite_source
 src=$(stamp_of "$third/scite-src")
-in_background "the ARM64 tool chain and Scintilla" arm64_tool_chain "$src"
+in_background "Scintilla for ARM64" arm64_scintilla "$src"
 in_background "the arm64 root and its Wine prefixes" arm64_wine
 
 step packages /var/lib/quorvel-setup install_packages "${packages[@]}" || { finish; exit 1; }
