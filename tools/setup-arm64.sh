@@ -19,7 +19,7 @@ npm_root_packages=(bash coreutils dash libc-bin ca-certificates npm)
 make_npm_root() {
   local mirror
   mirror=$(apt_mirror)
-  rm -rf "$npm_root"
+  rm -rf "$npm_root" && mkdir -p "$(dirname "$npm_root")"  # the first step of a new tree
   mmdebstrap --variant=extract --include="$(IFS=,; echo "${npm_root_packages[*]}")" bookworm "$npm_root" "$mirror"
 }
 step_helpers[make_npm_root]=apt_mirror
