@@ -245,6 +245,10 @@ int main(int argc, char** argv) {
     const std::string only = argc > 1 ? argv[1] : "";
     const bool onlyShown = only == "shown";
     const bool onlyStartup = only == "startup";
+    if (!only.empty() && !onlyShown && !onlyStartup && only != "quick") {
+        std::printf("usage: wine_bench [shown | quick | startup]\n");
+        return 2;
+    }
     standin::Editor editor;
     if (!editor.ok()) {
         std::printf("the stand-in editor did not start\n");
