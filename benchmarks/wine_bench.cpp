@@ -169,6 +169,11 @@ void stopPlugin(const Started& s) {
     ::FreeLibrary(s.module);
 }
 
+// plugins\<name>\<name>.dll beside the programs, where the editor looks for a plugin.
+std::wstring pluginPath(const wchar_t* name) {
+    return standin::PluginHost::programDir() + L"\\plugins\\" + name + L"\\" + name + L".dll";
+}
+
 Run loadAndFree(const std::wstring& path, DWORD flags = 0) {
     return timedAfter([path, flags] { ::FreeLibrary(::LoadLibraryExW(path.c_str(), nullptr, flags)); });
 }
@@ -182,13 +187,11 @@ void addStage(const std::string& figure, const Measurement& m) {
 
 // Start-up against the same work in C, then where the difference goes: loading and
 // unloading alone, each on its own, the image mapped and relocated without its imports
-// or entry point, and everything but the entry point. Returns the plugin's path.
-std::wstring startupFigures(standin::Editor& editor) {
-    const std::wstring dir = standin::PluginHost::programDir();
-    const auto plugin = [&](const wchar_t* name) { return dir + L"\\plugins\\" + name + L"\\" + name + L".dll"; };
-    const std::wstring quorvel = plugin(L"Quorvel");
-    const std::wstring minimal = plugin(L"startup_limit");
-    const std::wstring trivial = plugin(L"NoCommands");
+// or entry point, and everything but the entry point.
+void startupFigures(standin::Editor& editor) {
+    const std::wstring quorvel = pluginPath(L"Quorvel");
+    const std::wstring minimal = pluginPath(L"startup_limit");
+    const std::wstring trivial = pluginPath(L"NoCommands");
     wchar_t temp[MAX_PATH] = {};
     ::GetTempPathW(MAX_PATH, temp);
     editor.setConfigDir(std::u16string(reinterpret_cast<const char16_t*>(temp)) + u"quorvel-bench-config");
@@ -227,14 +230,13 @@ std::wstring startupFigures(standin::Editor& editor) {
     addStage("    LoadLibrary alone (us)", measure(kStartupRuns, loadOnly(quorvel), loadOnly(minimal)));
     addStage("    FreeLibrary alone (us)", measure(kStartupRuns, freeOnly(quorvel), freeOnly(minimal)));
     add("    the version resource: the C DLL with it vs without (us)",
-        measure(kStartupRuns, loadAndFree(minimal), loadAndFree(plugin(L"startup_limit_bare"))), 1e6, 0);
+        measure(kStartupRuns, loadAndFree(minimal), loadAndFree(pluginPath(L"startup_limit_bare"))), 1e6, 0);
     addStage("    mapping and relocations: loaded without imports or entry point, and freed (us)",
              measure(kStartupRuns, loadAndFree(quorvel, DONT_RESOLVE_DLL_REFERENCES),
                      loadAndFree(minimal, DONT_RESOLVE_DLL_REFERENCES)));
     addStage("    mapping, relocations, imports, TLS callbacks: an entry point that does nothing (us)",
-             measure(kStartupRuns, loadAndFree(plugin(L"Quorvel_entryless")),
-                     loadAndFree(plugin(L"startup_limit_entryless"))));
-    return quorvel;
+             measure(kStartupRuns, loadAndFree(pluginPath(L"Quorvel_entryless")),
+                     loadAndFree(pluginPath(L"startup_limit_entryless"))));
 }
 
 }  // namespace
@@ -273,7 +275,10 @@ int main(int argc, char** argv) {
         };
     };
 
-    if (onlyStartup) return startupFigures(editor).empty() ? 1 : 0;
+    if (onlyStartup) {
+        startupFigures(editor);
+        return 0;
+    }
 
     if (only != "quick") {
         // 0. A shown view: InsertTable, which suspends the view's painting around the fragments,
@@ -350,9 +355,10 @@ int main(int argc, char** argv) {
     add("50x50 into Scintilla: InsertTable (7,602 messages) vs the same text as one message (ms)", oneMessage, 1e3, 0);
 
     // 4. Start-up against the least a plugin can do for the same work, and where it goes.
-    const std::wstring quorvel = startupFigures(editor);
+    startupFigures(editor);
     const std::wstring dir = standin::PluginHost::programDir();
-    const std::wstring minimal = dir + L"\\plugins\\startup_limit\\startup_limit.dll";
+    const std::wstring quorvel = pluginPath(L"Quorvel");
+    const std::wstring minimal = pluginPath(L"startup_limit");
 
     // 5. Footprint: file size against the runtime baseline, heap kept after start-up.
     std::printf("\n%-60s %11s %11s %7s\n", "footprint", "plugin", "limit", "ratio");

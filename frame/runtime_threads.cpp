@@ -108,8 +108,6 @@ int setSpecific(Key key, const void* value) noexcept {
     return ::TlsSetValue(key, const_cast<void*>(value)) ? 0 : ENOMEM;
 }
 
-void runDestructors() noexcept { destroyValues(); }
-
 void releaseKeys() noexcept {
     destroyValues();
     ::AcquireSRWLockExclusive(&keysLock);

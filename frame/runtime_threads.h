@@ -22,8 +22,6 @@ int keyCreate(Key* key, void (*destructor)(void*)) noexcept;
 void* getSpecific(Key key) noexcept;
 int setSpecific(Key key, const void* value) noexcept;
 
-// The calling thread's values handed to their destructors, as at its exit.
-void runDestructors() noexcept;
 // At unload: the calling thread's values destroyed and every slot given back.
 void releaseKeys() noexcept;
 

@@ -313,12 +313,6 @@ TEST(SoakLoads, UnloadGivesTheRuntimeMemoryBack) {
     EXPECT_LT(growth[1], growth[0] + 200 * 1024) << "under 1 KB per load above the baseline";
 }
 
-DWORD lowestFreeTlsSlot() {
-    const DWORD slot = ::TlsAlloc();
-    ::TlsFree(slot);
-    return slot;
-}
-
 DWORD handleCount() {
     DWORD count = 0;
     ::GetProcessHandleCount(::GetCurrentProcess(), &count);
@@ -357,7 +351,7 @@ TEST(SoakLoads, UnloadGivesThreadSlotsAndHandlesBack) {
                                         << c.loads << " loads");
         const std::wstring path = plugins + L"\\" + c.name + L"\\" + c.name + L".dll";
         ::FreeLibrary(::LoadLibraryW(path.c_str()));
-        const DWORD slot = lowestFreeTlsSlot();
+        const DWORD slot = testing_support::lowestFreeTlsSlot();
         const DWORD handles = handleCount();
         for (int i = 0; i < c.loads; ++i) {
             const HMODULE library = ::LoadLibraryW(path.c_str());
@@ -366,7 +360,7 @@ TEST(SoakLoads, UnloadGivesThreadSlotsAndHandlesBack) {
             ::FreeLibrary(library);
             if (HasFatalFailure()) return;
         }
-        EXPECT_EQ(lowestFreeTlsSlot(), slot) << "thread-local slots kept after unload";
+        EXPECT_EQ(testing_support::lowestFreeTlsSlot(), slot) << "thread-local slots kept after unload";
         EXPECT_LE(handleCount(), handles + 8) << "handles kept after unload";
     }
 }

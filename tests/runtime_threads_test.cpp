@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frame/runtime_threads.h"
+#include "wine_support.h"
 
 namespace rt = quorvel::runtime_threads;
 
@@ -84,16 +85,10 @@ TEST(RuntimeThreads, MutexesStaticOrInitialisedExcludeEachOther) {
 std::vector<void*> destroyed;
 void recordDestroyed(void* value) { destroyed.push_back(value); }
 
-DWORD lowestFreeSlot() {
-    const DWORD slot = ::TlsAlloc();
-    ::TlsFree(slot);
-    return slot;
-}
-
 // Values are per thread, handed to the destructor when their thread ends, and the slots go
 // back at unload together with the calling thread's values.
 TEST(RuntimeThreads, KeysHoldValuesPerThreadUntilTheThreadEndsOrTheLibraryGoes) {
-    const DWORD freeBefore = lowestFreeSlot();
+    const DWORD freeBefore = testing_support::lowestFreeTlsSlot();
     rt::Key key = 0;
     ASSERT_EQ(rt::keyCreate(&key, recordDestroyed), 0);
     int mine = 0, theirs = 0;
@@ -111,7 +106,7 @@ TEST(RuntimeThreads, KeysHoldValuesPerThreadUntilTheThreadEndsOrTheLibraryGoes) 
 
     rt::releaseKeys();
     EXPECT_EQ(destroyed, (std::vector<void*>{&theirs, &mine}));
-    EXPECT_EQ(lowestFreeSlot(), freeBefore) << "the slot was given back";
+    EXPECT_EQ(testing_support::lowestFreeTlsSlot(), freeBefore) << "the slot was given back";
     destroyed.clear();
 }
 

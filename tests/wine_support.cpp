@@ -101,6 +101,12 @@ void writeBytes(const std::wstring& path, const std::string& bytes) {
 
 std::u16string to16(const std::wstring& s) { return {s.begin(), s.end()}; }
 
+DWORD lowestFreeTlsSlot() {
+    const DWORD slot = ::TlsAlloc();
+    ::TlsFree(slot);
+    return slot;
+}
+
 std::size_t heapBytes() {
     std::vector<HANDLE> heaps(::GetProcessHeaps(0, nullptr) + 16);
     heaps.resize(::GetProcessHeaps(static_cast<DWORD>(heaps.size()), heaps.data()));

@@ -33,6 +33,8 @@ std::u16string to16(const std::wstring& s);
 
 // Busy bytes over every heap of the process: what a leak shows in, under Wine too.
 std::size_t heapBytes();
+// The lowest thread-local slot free now: one that grows shows slots kept.
+DWORD lowestFreeTlsSlot();
 
 // Answers the next message box owned by `owner` with OK, keeping its text.
 // Runs from a timer inside the message box's own loop.
