@@ -17,11 +17,13 @@ set(CMAKE_RANLIB ${_zig_tools}/aarch64-w64-mingw32-ranlib CACHE FILEPATH "")
 # ctest runs the Windows programs in the arm64 Wine.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tools/wine-run-arm64)
 
-# Zig builds its C and C++ runtime once for each optimisation mode, strip setting and link
-# kind, and keeps it in its cache; each costs minutes. Every link here uses one: optimised,
-# not stripped, static, from the compiler's identification on. Set-up builds it ahead
-# (tools/setup-arm64.sh), and the product is stripped after linking (cmake/windows.cmake).
-set(CMAKE_C_FLAGS_INIT -O3)
-set(CMAKE_CXX_FLAGS_INIT -O3)
+# Zig builds its C and C++ runtime once for each optimisation mode, strip setting and LTO
+# setting, and keeps it in its cache; each costs minutes. Every link here uses one:
+# optimised, not stripped, static, without LTO, from the compiler's identification on (it
+# links straight from a source, where Zig would otherwise choose LTO and a second runtime).
+# Set-up builds it ahead (tools/setup-arm64.sh), and the product is stripped after linking
+# (cmake/windows.cmake).
+set(CMAKE_C_FLAGS_INIT "-O3 -fno-lto")
+set(CMAKE_CXX_FLAGS_INIT "-O3 -fno-lto")
 set(CMAKE_TRY_COMPILE_CONFIGURATION Release)
 set(CMAKE_STRIP /usr/bin/llvm-strip-14 CACHE FILEPATH "")

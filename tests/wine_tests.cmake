@@ -1,7 +1,12 @@
 # Tests that run under Wine: the plugin's Win32 side against the stand-in editor's
 # real Scintilla views, and the built DLL loaded as the editor loads it.
+
+# The helpers both test programs share, compiled once.
+add_library(wine_support STATIC wine_support.cpp)
+target_include_directories(wine_support PUBLIC ${PROJECT_SOURCE_DIR}/standin)
+target_link_libraries(wine_support PUBLIC quorvel_core standin_core PRIVATE quorvel_warnings)
+
 add_executable(wine_tests
-  wine_support.cpp
   host_test.cpp
   command_table_test.cpp
   insert_table_test.cpp
@@ -17,7 +22,7 @@ if(TARGET quorvel_runtime_abi)
   target_sources(wine_tests PRIVATE runtime_threads_test.cpp)
   set(_runtime_suites RuntimeThreads)
 endif()
-target_link_libraries(wine_tests PRIVATE quorvel_core standin_core quorvel_warnings GTest::gtest_main version shlwapi psapi)
+target_link_libraries(wine_tests PRIVATE wine_support quorvel_warnings GTest::gtest_main version shlwapi psapi)
 add_dependencies(wine_tests Quorvel)
 if(TARGET scintilla_dll)
   add_dependencies(wine_tests scintilla_dll)
@@ -54,10 +59,10 @@ set_target_properties(QuorvelFaults PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTOR
 add_dependencies(wine_tests QuorvelFaults)
 
 # The exports linked straight into a program, to follow the plugin's state through its lifecycle.
-add_executable(lifecycle_tests lifecycle_test.cpp wine_support.cpp ${PROJECT_SOURCE_DIR}/frame/exports.cpp
+add_executable(lifecycle_tests lifecycle_test.cpp ${PROJECT_SOURCE_DIR}/frame/exports.cpp
   ${PROJECT_SOURCE_DIR}/standin/app.rc)
 target_include_directories(lifecycle_tests PRIVATE ${PROJECT_SOURCE_DIR}/standin)
-target_link_libraries(lifecycle_tests PRIVATE quorvel_core standin_core quorvel_warnings GTest::gtest_main)
+target_link_libraries(lifecycle_tests PRIVATE wine_support quorvel_warnings GTest::gtest_main)
 add_test(NAME wine_Lifecycle COMMAND lifecycle_tests)
 set_tests_properties(wine_Lifecycle PROPERTIES RESOURCE_LOCK wine-prefix TIMEOUT 600)
 

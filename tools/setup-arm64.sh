@@ -67,16 +67,17 @@ fetch_zig() {
 
 # Zig's C and C++ runtime for Windows on ARM64, built once into its cache in the build
 # tree, with the flags every ARM64 link uses (cmake/toolchain-zig-arm64.cmake): otherwise
-# the first ARM64 build compiles it while its other compilers wait.
+# the first ARM64 build compiles it while its other compilers wait. Without LTO, programs,
+# DLLs and C share one runtime: the program builds it, the other two only check it is there.
 zig_runtime() {
   mkdir -p "$zig_cache/warm"  # the cache itself is Zig's: what it holds stays valid
   cd "$zig_cache/warm"
   printf '#include <stdexcept>\n#include <string>\nint f(int n) { try { if (n) throw std::runtime_error(std::to_string(n)); } catch (...) { return 1; } return 0; }\nint main() { return f(0); }\n' >w.cpp
   printf 'int main(void) { return 0; }\n' >w.c
-  local flags=(-O3 -DNDEBUG -static -static-libgcc -static-libstdc++)
+  local flags=(-O3 -fno-lto -DNDEBUG -static -static-libgcc -static-libstdc++)
   "$top/tools/zig/aarch64-w64-mingw32-c++" "${flags[@]}" -o w.exe w.cpp
   "$top/tools/zig/aarch64-w64-mingw32-c++" "${flags[@]}" -shared -o w.dll w.cpp
-  "$top/tools/zig/aarch64-w64-mingw32-cc" -O3 -DNDEBUG -o wc.exe w.c
+  "$top/tools/zig/aarch64-w64-mingw32-cc" -O3 -fno-lto -DNDEBUG -o wc.exe w.c
   cd "$zig_cache" && rm -rf "$zig_cache/warm"
 }
 

@@ -22,8 +22,9 @@ step() {
   local log=$setup_logs/$name.log start=$SECONDS
   echo "setup: $name ..."
   rm -f "$dir/.quorvel-stamp"
-  # Not in a condition: there bash would ignore set -e inside the step.
-  ("$fn") >"$log" 2>&1 </dev/null &
+  # Not in a condition: there bash would ignore set -e inside the step. The log ends with
+  # the processor time the step took (what counts on a machine with few cores).
+  (trap 'echo "processor time (user, system) of the step, then of what it ran:"; times' EXIT; "$fn") >"$log" 2>&1 </dev/null &
   if wait $!; then
     mkdir -p "$dir" && echo "$key" >"$dir/.quorvel-stamp"
     echo "setup: $name done in $((SECONDS - start)) s"

@@ -19,10 +19,10 @@ started=$SECONDS
 # third, much larger, is installed.
 early_packages=(dpkg-dev make llvm-14 qemu-user-static xvfb xauth)
 packages=(
-  cmake ninja-build pkg-config file zip unzip python3
+  cmake ninja-build python3
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
-  wine wine32:i386 wine64 fonts-wine x11-utils imagemagick
-  googletest libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev clang-format-14 valgrind
+  wine wine32:i386 wine64 fonts-wine imagemagick
+  googletest libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev clang-format-14
 )
 # npm fetches Zig. A machine with Node.js from elsewhere keeps its own npm. Otherwise npm
 # runs from a Debian root of its own, unpacked by mmdebstrap beside the package installs
@@ -83,13 +83,14 @@ build_scintilla() { # arch C++-compiler tool-prefix [make-variable...]
     ../bin/Scintilla.dll
   cp "$out/bin/Scintilla.dll" "$out/Scintilla.dll"
 }
-# Only the tests use it: -O1 takes a third less to build than its own -O3.
-scintilla_x86() { build_scintilla x86 i686-w64-mingw32-g++-posix i686-w64-mingw32 CXXFLAGS=-O1; }
-scintilla_x64() { build_scintilla x64 x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32 CXXFLAGS=-O1; }
+# Only the tests use it: -O1 takes a third less to build than its own -O3. Nothing uses its
+# C++11 regular-expression search, which alone took a fifth of the build.
+scintilla_x86() { build_scintilla x86 i686-w64-mingw32-g++-posix i686-w64-mingw32 CXXFLAGS=-O1 NO_CXX11_REGEX=1; }
+scintilla_x64() { build_scintilla x64 x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32 CXXFLAGS=-O1 NO_CXX11_REGEX=1; }
 # Linked with the flags of every other ARM64 link, so that it uses the runtime set-up built.
 scintilla_arm64() {
   build_scintilla arm64 "$top/tools/zig/aarch64-w64-mingw32-c++" "$top/tools/zig/aarch64-w64-mingw32" \
-    CXXFLAGS="-O3 -DNDEBUG" STRIPOPTION=
+    CXXFLAGS="-O3 -fno-lto -DNDEBUG" STRIPOPTION= NO_CXX11_REGEX=1
 }
 for a in x86 x64 arm64; do step_helpers[scintilla_$a]=build_scintilla; done
 
