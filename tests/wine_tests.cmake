@@ -23,6 +23,8 @@ if(TARGET quorvel_runtime_abi)
   set(_runtime_suites RuntimeThreads)
 endif()
 target_link_libraries(wine_tests PRIVATE wine_support quorvel_warnings GTest::gtest_main version shlwapi psapi)
+# windows.h and GoogleTest's header, parsed once for the program rather than in every file.
+target_precompile_headers(wine_tests PRIVATE <windows.h> <commctrl.h> <gtest/gtest.h> <string> <vector> <memory>)
 add_dependencies(wine_tests Quorvel)
 if(TARGET scintilla_dll)
   add_dependencies(wine_tests scintilla_dll)

@@ -4,12 +4,16 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
+arch=${QUORVEL_DEMO_ARCH:-x64}
+case $arch in x86 | x64) ;; *) echo "demo: QUORVEL_DEMO_ARCH is x86 or x64 (the stand-in editor runs in this machine's Wine)" >&2; exit 2 ;; esac
 bash tools/setup.sh
-bash tools/build.sh x86 x64 arm64
+# Only what ships and the stand-in editor: the test command builds the tests.
+targets=(x86:Quorvel x64:Quorvel arm64:Quorvel)
+targets=("${targets[@]/#$arch:Quorvel/$arch:Quorvel,standin}")
+bash tools/build.sh "${targets[@]}"
 bash tools/package.sh
 
 . "$top/tools/wine-env.sh"
-arch=${QUORVEL_DEMO_ARCH:-x64}
 bin=$top/build/$arch
 if [ -n "${DISPLAY:-}" ] && [ "${1:-}" != "--scripted" ]; then
   exec wine "$bin/standin.exe"

@@ -118,8 +118,15 @@ prefix_inputs=("$(cat "$top/tools/wine-env.sh" "$top/tools/wine-prefix-settings.
 
 # The test command runs its Wine tests in several lanes side by side, each in a prefix of
 # its own (tools/test.sh); the lanes' prefixes are copies of a new one, which is cheaper
-# than making each. Nothing in a prefix names its own path.
-copy_prefix() { rm -rf "$copy_to" && cp -a "$copy_from" "$copy_to" && rm -f "$copy_to/.quorvel-stamp"; }
+# than making each. Nothing in a prefix names its own path. Its programs and DLLs (1.3 GB
+# for x86 and x64) are only ever read, so the copies share them by hard links; everything
+# else (the registry, the users' folders) is copied.
+copy_prefix() {
+  rm -rf "$copy_to" && cp -al "$copy_from" "$copy_to" && rm -f "$copy_to/.quorvel-stamp"
+  find "$copy_to" -type f -links +1 \
+    ! -path "$copy_to/drive_c/windows/system32/*" ! -path "$copy_to/drive_c/windows/syswow64/*" \
+    ! -path "$copy_to/drive_c/windows/winsxs/*" -exec sh -c 'for f; do cp -p "$f" "$f.copy" && mv "$f.copy" "$f"; done' copy {} +
+}
 prefix_copies() { # from lane...
   local copy_from=$1 copy_to lane pid pids=() status=0
   shift

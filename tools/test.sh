@@ -13,7 +13,7 @@ bash tools/build.sh x86 x64 arm64 native
 
 logs=build/test-logs
 rm -rf "$logs" && mkdir -p "$logs"
-runs=(format native x86 x86-soak x64 x64-soak arm64 arm64-2 mounts release)
+runs=(format native x86 x86-soak x64 x64-soak arm64 arm64-2 arm64-3 mounts release)
 run() { # name command...
   local name=$1 began=$SECONDS rc=0
   shift
@@ -25,9 +25,10 @@ lane() { # lane arch preset ctest-args...
   shift 2
   run "$name" env QUORVEL_WINE_LANE="$name" QUORVEL_WINE_ARCH="$arch" bash tools/wine-ctest.sh "$@"
 }
-# The soak is a lane of its own, and the emulated ARM64 tests are split in two of about the
-# same length; a test not named here runs in the second.
-arm64_first='^(portable|wine_Windows|wine_InsertTable|wine_Host|wine_CommandTable|dll_pe_check.*)$'
+# The soak is a lane of its own, and the emulated ARM64 tests are split in three of about
+# the same length, each shorter than the soak; a test not named here runs in the third.
+arm64_first='^(portable|wine_InsertTable|wine_Host|dll_pe_check.*)$'
+arm64_second='^(wine_Windows|wine_Plugin|wine_CommandTable)$'
 run format bash tools/check-format &
 run native ctest --preset native -j 4 &
 lane x86 x86 x86 -- -E '^wine_Soak$' &
@@ -35,7 +36,8 @@ lane x86-soak x86 x86 -- -R '^wine_Soak$' &
 lane x64 x64 x64 -- -E '^wine_Soak$' &
 lane x64-soak x64 x64 -- -R '^wine_Soak$' &
 lane arm64 arm64 arm64 -- -R "$arm64_first" &
-lane arm64-2 arm64 arm64 -- -E "$arm64_first" &
+lane arm64-2 arm64 arm64 -- -R "$arm64_second" &
+lane arm64-3 arm64 arm64 -- -E "$arm64_first|$arm64_second" &
 run mounts bash tests/mount_faults_test.sh &
 # The packages as released: the list maintainers' checks, and the same bytes built again
 # from a copy elsewhere.
