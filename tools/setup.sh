@@ -15,14 +15,14 @@ started=$SECONDS
 . "$top/tools/setup-steps.sh"
 
 # Three batches: mmdebstrap alone, with which Zig's download starts (below); then what the
-# other ARM64 steps need (llvm-14 for its resource compiler), so that they go on while the
-# third, much larger, is installed.
-early_packages=(dpkg-dev make llvm-14 qemu-user-static xvfb xauth)
+# other ARM64 steps need (llvm-14 for its resource compiler, which preprocesses with the
+# clang-14 beside it), so that they go on while the third, much larger, is installed.
+early_packages=(dpkg-dev make llvm-14 clang-14 qemu-user-static xvfb xauth)
 packages=(
   cmake ninja-build python3
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   wine wine32:i386 wine64 fonts-wine imagemagick
-  googletest libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev clang-format-14
+  googletest libgtest-dev libbenchmark-dev libclang-rt-14-dev clang-format-14
 )
 # npm fetches Zig. A machine with Node.js from elsewhere keeps its own npm. Otherwise npm
 # runs from a Debian root of its own, unpacked by mmdebstrap beside the package installs
