@@ -15,14 +15,14 @@ started=$SECONDS
 . "$top/tools/setup-steps.sh"
 
 # Three batches: mmdebstrap alone, with which Zig's download starts (below); then what the
-# other ARM64 steps need (llvm-14 for its resource compiler, which preprocesses with the
-# clang-14 beside it), so that they go on while the third, much larger, is installed.
-early_packages=(dpkg-dev make llvm-14 clang-14 qemu-user-static xvfb xauth)
+# other ARM64 steps need (llvm-14 for its resource compiler), so that they go on while the
+# third, much larger, is installed.
+early_packages=(dpkg-dev make llvm-14 qemu-user-static xvfb xauth)
 packages=(
   cmake ninja-build python3
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   wine wine32:i386 wine64 fonts-wine imagemagick
-  googletest libgtest-dev libbenchmark-dev libclang-rt-14-dev clang-format-14
+  googletest libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev clang-format-14
 )
 # npm fetches Zig. A machine with Node.js from elsewhere keeps its own npm. Otherwise npm
 # runs from a Debian root of its own, unpacked by mmdebstrap beside the package installs
@@ -79,8 +79,13 @@ build_scintilla() { # arch C++-compiler tool-prefix [make-variable...]
   shift 3
   rm -rf "$out" && cp -r "$third/scite-src/scintilla" "$out"
   # Its makefile links the runtime statically, so the DLL needs nothing beside it.
-  make -s -C "$out/win32" -j"$(nproc)" CXX="$cxx" AR="$tools-ar" RANLIB="$tools-ranlib" WINDRES="$tools-windres" "$@" \
-    ../bin/Scintilla.dll
+  local make_it=(make -s -C "$out/win32" -j"$(nproc)" CXX="$cxx" AR="$tools-ar" RANLIB="$tools-ranlib"
+    WINDRES="$tools-windres" "$@")
+  # The compiles first (the static library is made of them); the resource and the link may
+  # need packages still being installed, which scintilla_before_link then waits for.
+  "${make_it[@]}" ../bin/libscintilla.a
+  ${scintilla_before_link:-true}
+  "${make_it[@]}" ../bin/Scintilla.dll
   cp "$out/bin/Scintilla.dll" "$out/Scintilla.dll"
 }
 # Only the tests use it: -O1 takes a third less to build than its own -O3. Nothing uses its
@@ -88,7 +93,9 @@ build_scintilla() { # arch C++-compiler tool-prefix [make-variable...]
 scintilla_x86() { build_scintilla x86 i686-w64-mingw32-g++-posix i686-w64-mingw32 CXXFLAGS=-O1 NO_CXX11_REGEX=1; }
 scintilla_x64() { build_scintilla x64 x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32 CXXFLAGS=-O1 NO_CXX11_REGEX=1; }
 # Linked with the flags of every other ARM64 link, so that it uses the runtime set-up built.
+# Its resource compiler preprocesses with clang-14, from the large batch of packages.
 scintilla_arm64() {
+  local scintilla_before_link="await packages"
   build_scintilla arm64 "$top/tools/zig/aarch64-w64-mingw32-c++" "$top/tools/zig/aarch64-w64-mingw32" \
     CXXFLAGS="-O3 -fno-lto -DNDEBUG" STRIPOPTION= NO_CXX11_REGEX=1
 }
@@ -146,6 +153,8 @@ x86_prefixes() {
 . "$top/tools/setup-arm64.sh"
 
 rm -f "$setup_logs"/.*.ok "$setup_logs"/.*.failed
+# Scintilla for ARM64 waits for the packages' mark: it is made however set-up ends.
+trap '[ -e "$setup_logs/.packages.ok" ] || mark packages failed' EXIT
 step apt /var/lib/quorvel-setup/apt prepare_apt
 in_background "Zig and its C and C++ runtime" zig_tool_chain
 step early-packages /var/lib/quorvel-setup/early install_early_packages "${early_packages[@]}"
@@ -154,7 +163,8 @@ src=$(stamp_of "$third/scite-src")
 in_background "Scintilla for ARM64" arm64_scintilla "$src"
 in_background "the arm64 root and its Wine prefixes" arm64_wine
 
-step packages /var/lib/quorvel-setup install_packages "${packages[@]}" || { finish; exit 1; }
+step packages /var/lib/quorvel-setup install_packages "${packages[@]}" || { mark packages failed; finish; exit 1; }
+mark packages ok
 in_background "Scintilla for x86" step scintilla-x86 "$third/scintilla-x86" scintilla_x86 "$src"
 in_background "Scintilla for x64" step scintilla-x64 "$third/scintilla-x64" scintilla_x64 "$src"
 in_background "the Wine prefixes" x86_prefixes
