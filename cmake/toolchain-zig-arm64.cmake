@@ -27,6 +27,3 @@ set(CMAKE_C_FLAGS_INIT "-O3 -fno-lto")
 set(CMAKE_CXX_FLAGS_INIT "-O3 -fno-lto")
 set(CMAKE_TRY_COMPILE_CONFIGURATION Release)
 set(CMAKE_STRIP /usr/bin/llvm-strip-14 CACHE FILEPATH "")
-
-# Zig's compiler driver cannot make precompiled headers (the tests use them elsewhere).
-set(CMAKE_DISABLE_PRECOMPILE_HEADERS ON)

@@ -78,15 +78,40 @@ build_scintilla() { # arch C++-compiler tool-prefix [make-variable...]
   local out=$third/scintilla-$1 cxx=$2 tools=$3
   shift 3
   rm -rf "$out" && cp -r "$third/scite-src/scintilla" "$out"
-  # Its makefile links the runtime statically, so the DLL needs nothing beside it.
+  # Its makefile links the runtime statically, so the DLL needs nothing beside it. Its
+  # sources are compiled as a few unity batches (scintilla_batches): most of each file's
+  # compile went into the same headers and template instantiations.
+  local batches
+  batches=$(scintilla_batches "$out/win32" 2)
   local make_it=(make -s -C "$out/win32" -j"$(nproc)" CXX="$cxx" AR="$tools-ar" RANLIB="$tools-ranlib"
-    WINDRES="$tools-windres" "$@")
+    WINDRES="$tools-windres" COMPONENT_OBJS="$batches" "$@")
   # The compiles first (the static library is made of them); the resource and the link may
   # need packages still being installed, which scintilla_before_link then waits for.
   "${make_it[@]}" ../bin/libscintilla.a
   ${scintilla_before_link:-true}
   "${make_it[@]}" ../bin/Scintilla.dll
   cp "$out/bin/Scintilla.dll" "$out/Scintilla.dll"
+}
+# scintilla_batches WIN32-DIR N: writes N files that each include some of the library's
+# sources, balanced by size, and prints their objects for the makefile's COMPONENT_OBJS.
+scintilla_batches() {
+  local dir=$1 n=$2 obj src i size
+  local -a sizes=() names=()
+  for ((i = 0; i < n; i++)); do sizes[i]=0; : >"$dir/UnityBatch$i.cxx"; names+=("./UnityBatch$i.o"); done
+  # Largest first, each to the lightest batch so far.
+  for obj in $(make -s -C "$dir" --eval 'quorvel-objs: ; @echo $(COMPONENT_OBJS)' quorvel-objs); do
+    src=$(basename "$obj" .o).cxx
+    [ -f "$dir/$src" ] || src=../src/$src
+    [ -f "$dir/$src" ] || { echo "scintilla: no source for $obj" >&2; return 1; }
+    echo "$(wc -c <"$dir/$src") $src"
+  done | sort -rn >"$dir/unity-sizes"
+  while read -r size src; do
+    local lightest=0
+    for ((i = 1; i < n; i++)); do ((sizes[i] < sizes[lightest])) && lightest=$i; done
+    echo "#include \"$src\"" >>"$dir/UnityBatch$lightest.cxx"
+    sizes[lightest]=$((sizes[lightest] + size))
+  done <"$dir/unity-sizes"
+  echo "${names[*]}"
 }
 # Only the tests use it: -O1 takes a third less to build than its own -O3. Nothing uses its
 # C++11 regular-expression search, which alone took a fifth of the build.
@@ -99,7 +124,7 @@ scintilla_arm64() {
   build_scintilla arm64 "$top/tools/zig/aarch64-w64-mingw32-c++" "$top/tools/zig/aarch64-w64-mingw32" \
     CXXFLAGS="-O3 -fno-lto -DNDEBUG" STRIPOPTION= NO_CXX11_REGEX=1
 }
-for a in x86 x64 arm64; do step_helpers[scintilla_$a]=build_scintilla; done
+for a in x86 x64 arm64; do step_helpers[scintilla_$a]="build_scintilla scintilla_batches"; done
 
 # A Wine prefix, made under a display of its own (no Wine tool may run before one exists).
 # DISPLAY_FROM: where xvfb-run starts looking for a free display, so that steps running side
