@@ -7,10 +7,9 @@ cd "$top"
 arch=${QUORVEL_DEMO_ARCH:-x64}
 case $arch in x86 | x64) ;; *) echo "demo: QUORVEL_DEMO_ARCH is x86 or x64 (the stand-in editor runs in this machine's Wine)" >&2; exit 2 ;; esac
 bash tools/setup.sh
-# Only what ships and the stand-in editor: the test command builds the tests.
-targets=(x86:Quorvel x64:Quorvel arm64:Quorvel)
-targets=("${targets[@]/#$arch:Quorvel/$arch:Quorvel,standin}")
-bash tools/build.sh "${targets[@]}"
+# What ships, the stand-in editor, and the tests but ARM64's: this way the two commands
+# share the builds' time about evenly (the test command builds what is left).
+bash tools/build.sh x86 x64 native arm64:Quorvel
 bash tools/package.sh
 
 . "$top/tools/wine-env.sh"
