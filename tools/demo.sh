@@ -7,9 +7,9 @@ cd "$top"
 arch=${QUORVEL_DEMO_ARCH:-x64}
 case $arch in x86 | x64) ;; *) echo "demo: QUORVEL_DEMO_ARCH is x86 or x64 (the stand-in editor runs in this machine's Wine)" >&2; exit 2 ;; esac
 bash tools/setup.sh
-# What ships, the stand-in editor, and the tests but ARM64's: this way the two commands
+# What ships, the stand-in editor, and the x86 and x64 tests: this way the two commands
 # share the builds' time about evenly (the test command builds what is left).
-bash tools/build.sh x86 x64 native arm64:Quorvel
+bash tools/build.sh x86 x64 arm64:Quorvel
 bash tools/package.sh
 
 . "$top/tools/wine-env.sh"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs every test: set-up, the four builds, then side by side the format check, the native
+# Runs every test: set-up, the four builds, then side by side (a few more at once than there
+# are cores, the longest first) the format check, the native
 # tests (sanitizers), the x86, x64 and ARM64 builds under Wine in lanes that each have a
 # prefix, a virtual display and a wineserver of their own (ARM64 in the emulated arm64 Wine,
 # a shorter list, see the README), the fault cases that need mounts, and the release checks.
@@ -14,7 +15,14 @@ bash tools/build.sh x86 x64 arm64 native
 logs=build/test-logs
 rm -rf "$logs" && mkdir -p "$logs"
 runs=(format native x86 x86-soak x64 x64-soak arm64 arm64-2 arm64-3 mounts release)
+# At most two lanes more than there are cores run at once, the longest started first: on a
+# machine with few cores, a dozen Wine lanes at once took longer than a few at a time.
+limit=${QUORVEL_TEST_LANES:-$(($(nproc) + 2))}
 run() { # name command...
+  while [ "$(jobs -rp | wc -l)" -ge "$limit" ]; do wait -n || true; done
+  run_lane "$@" &
+}
+run_lane() {
   local name=$1 began=$SECONDS rc=0
   shift
   "$@" >"$logs/$name.log" 2>&1 </dev/null || rc=$?
@@ -29,19 +37,19 @@ lane() { # lane arch preset ctest-args...
 # the same length, each shorter than the soak; a test not named here runs in the third.
 arm64_first='^(portable|wine_InsertTable|wine_Host|dll_pe_check.*)$'
 arm64_second='^(wine_Windows|wine_Plugin|wine_CommandTable)$'
-run format bash tools/check-format &
-run native ctest --preset native -j 4 &
-lane x86 x86 x86 -- -E '^wine_Soak$' &
-lane x86-soak x86 x86 -- -R '^wine_Soak$' &
-lane x64 x64 x64 -- -E '^wine_Soak$' &
-lane x64-soak x64 x64 -- -R '^wine_Soak$' &
-lane arm64 arm64 arm64 -- -R "$arm64_first" &
-lane arm64-2 arm64 arm64 -- -R "$arm64_second" &
-lane arm64-3 arm64 arm64 -- -E "$arm64_first|$arm64_second" &
-run mounts bash tests/mount_faults_test.sh &
+lane arm64-3 arm64 arm64 -- -E "$arm64_first|$arm64_second"
+lane arm64-2 arm64 arm64 -- -R "$arm64_second"
+lane arm64 arm64 arm64 -- -R "$arm64_first"
 # The packages as released: the list maintainers' checks, and the same bytes built again
 # from a copy elsewhere.
-run release bash -c 'bash tools/package.sh && python3 tests/check_release_test.py dist && bash tests/reproducible_test.sh' &
+run release bash -c 'bash tools/package.sh && python3 tests/check_release_test.py dist && bash tests/reproducible_test.sh'
+lane x86-soak x86 x86 -- -R '^wine_Soak$'
+lane x64-soak x64 x64 -- -R '^wine_Soak$'
+run native ctest --preset native -j 4
+lane x86 x86 x86 -- -E '^wine_Soak$'
+lane x64 x64 x64 -- -E '^wine_Soak$'
+run format bash tools/check-format
+run mounts bash tests/mount_faults_test.sh
 wait
 
 status=0
