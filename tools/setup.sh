@@ -104,13 +104,12 @@ scintilla_batches() {
     [ -f "$dir/$src" ] || src=../src/$src
     [ -f "$dir/$src" ] || { echo "scintilla: no source for $obj" >&2; return 1; }
     echo "$(wc -c <"$dir/$src") $src"
-  done | sort -rn >"$dir/unity-sizes"
-  while read -r size src; do
+  done | sort -rn | while read -r size src; do
     local lightest=0
     for ((i = 1; i < n; i++)); do ((sizes[i] < sizes[lightest])) && lightest=$i; done
     echo "#include \"$src\"" >>"$dir/UnityBatch$lightest.cxx"
     sizes[lightest]=$((sizes[lightest] + size))
-  done <"$dir/unity-sizes"
+  done || return 1
   echo "${names[*]}"
 }
 # Only the tests use it: -O1 takes a third less to build than its own -O3. Nothing uses its
