@@ -86,7 +86,11 @@ void frmtable::button1_Click() {
         return;
     }
     const auto& table = std::get<TableRequest>(request);
-    InsertTable(view, table.rows, table.columns);
+    if (InsertTable(view, table.rows, table.columns) == InsertOutcome::ReadOnly) {
+        // The user keeps the window and the counts, for when the document can be written.
+        ::MessageBoxW(handle(), L"The document is read-only. Nothing was written.", L"Quorvel", MB_OK | MB_ICONWARNING);
+        return;
+    }
     close();
 }
 

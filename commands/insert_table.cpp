@@ -61,19 +61,42 @@ private:
     bool resumed_ = false;
 };
 
+// SCI_REPLACESEL inserts at the main caret's real position, and an insertion there uses up
+// the caret's virtual space by moving it on: in virtual space the first fragment would
+// leave the caret that many characters further on, inside the user's text. So the space is
+// filled first, as the view's own paste does: the target takes the main selection, an
+// empty replacement fills its start's virtual space (with tabs where the line's indentation
+// uses them), and the main selection drops what virtual space it kept, now at the filled
+// position. Text selected in it stays for the first fragment to replace; a rectangular
+// selection is still cleared line by line by that fragment.
+void fillVirtualSpace(HWND view, WPARAM main) noexcept {
+    ::SendMessageW(view, SCI_TARGETFROMSELECTION, 0, 0);
+    ::SendMessageW(view, SCI_REPLACETARGET, 0, reinterpret_cast<LPARAM>(""));
+    ::SendMessageW(view, SCI_SETSELECTIONNCARETVIRTUALSPACE, main, 0);
+    ::SendMessageW(view, SCI_SETSELECTIONNANCHORVIRTUALSPACE, main, 0);
+}
+
 }  // namespace
 
-void InsertTable(HWND view, std::int32_t rows, std::int32_t columns) noexcept {
+InsertOutcome InsertTable(HWND view, std::int32_t rows, std::int32_t columns) noexcept {
+    // A read-only document would refuse every fragment without a word to us.
+    if (::SendMessageW(view, SCI_GETREADONLY, 0, 0) != 0) return InsertOutcome::ReadOnly;
+    // Only the start matters: the first fragment collapses the selection to it.
+    const auto main = static_cast<WPARAM>(::SendMessageW(view, SCI_GETMAINSELECTION, 0, 0));
+    const bool inVirtualSpace = ::SendMessageW(view, SCI_GETSELECTIONNSTARTVIRTUALSPACE, main, 0) > 0;
+
     // The wait cursor and the suspended painting are for a view on the screen, which the
     // user is looking at; under Wine each cursor change is also a round trip to the X
     // server, a cost a view nobody sees need not pay.
     const bool shown = ::IsWindowVisible(view) != FALSE;
     const WaitCursor wait(shown);
     SuspendedPainting painting(view, shown);
+    if (inVirtualSpace) fillVirtualSpace(view, main);
     forEachTableFragment(rows, columns, [view, &painting](const char* fragment) noexcept {
         if (fragment == kTableClose) painting.resume();
         ::SendMessageW(view, SCI_REPLACESEL, 0, reinterpret_cast<LPARAM>(fragment));
     });
+    return InsertOutcome::Written;
 }
 
 }  // namespace quorvel

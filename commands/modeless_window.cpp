@@ -98,6 +98,22 @@ void takeEditorIcons(HWND hwnd) noexcept {
     }
 }
 
+bool isTopmost(HWND hwnd) noexcept { return (::GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+
+// With the editor always on top, an unowned window of ours would open behind it; so ours
+// are topmost while the editor is. The editor says nothing when that changes, so this is
+// checked again whenever the editor's application gains or loses activation: every
+// top-level window of its thread hears of it, with no hook, timer or subclass of the
+// editor's window. Leaving the band, ours go right below the editor, never above whatever
+// the user is switching to.
+void followEditorTopmost(HWND hwnd) noexcept {
+    const HWND npp = PluginBase::nppData._nppHandle;
+    if (npp == nullptr || !::IsWindow(npp)) return;
+    const bool wanted = isTopmost(npp);
+    if (wanted == isTopmost(hwnd)) return;
+    ::SetWindowPos(hwnd, wanted ? HWND_TOPMOST : npp, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 }  // namespace
 
 SIZE averageCharCell(HDC dc) noexcept {
@@ -153,6 +169,7 @@ HWND ModelessWindow::show(std::unique_ptr<ModelessWindow> window) noexcept {
             if (self->hwnd_ == nullptr) delete self;  // WM_INITDIALOG never came
             return nullptr;
         }
+        followEditorTopmost(hwnd);
         ::ShowWindow(hwnd, SW_SHOW);
         // The first control in tab order that takes focus holds it; labels do not.
         ::SendMessageW(hwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(::GetNextDlgTabItem(hwnd, nullptr, FALSE)), TRUE);
@@ -201,6 +218,9 @@ INT_PTR ModelessWindow::handleMessage(UINT message, WPARAM wParam, LPARAM) {
             // IDOK and IDCANCEL (Enter and Escape with no button of that kind) do nothing.
             if (LOWORD(wParam) != IDOK && LOWORD(wParam) != IDCANCEL) onCommand(LOWORD(wParam), HIWORD(wParam));
             return TRUE;
+        case WM_ACTIVATEAPP:
+            followEditorTopmost(hwnd_);
+            return FALSE;
         case WM_CLOSE:
             close();
             return TRUE;

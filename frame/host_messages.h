@@ -18,6 +18,14 @@ inline constexpr unsigned kDarkModeHandleChange = 0xC;  // theme them again afte
 inline constexpr unsigned kPluginsConfigDirUnits = 260;  // MAX_PATH
 
 inline constexpr unsigned SCI_REPLACESEL = 2170;
+// What is asked before the table goes in, and what fills virtual space at the caret.
+inline constexpr unsigned SCI_GETREADONLY = 2140;
+inline constexpr unsigned SCI_REPLACETARGET = 2194;
+inline constexpr unsigned SCI_TARGETFROMSELECTION = 2287;
+inline constexpr unsigned SCI_GETMAINSELECTION = 2575;
+inline constexpr unsigned SCI_SETSELECTIONNCARETVIRTUALSPACE = 2580;
+inline constexpr unsigned SCI_SETSELECTIONNANCHORVIRTUALSPACE = 2582;
+inline constexpr unsigned SCI_GETSELECTIONNSTARTVIRTUALSPACE = 2726;
 
 inline constexpr unsigned NPPN_FIRST = 1000;
 inline constexpr unsigned NPPN_READY = NPPN_FIRST + 1;             // 1001

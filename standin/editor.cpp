@@ -60,6 +60,10 @@ Editor::Editor(bool visible) {
             return;
         }
         ::SendMessageW(views_[i], SCI_SETEOLMODE, SC_EOL_CRLF, 0);  // as on Windows; the table must not care
+        // What the editor turns on for both of its views, whatever the user's preferences.
+        ::SendMessageW(views_[i], SCI_SETVIRTUALSPACEOPTIONS, SCVS_RECTANGULARSELECTION, 0);
+        ::SendMessageW(views_[i], SCI_SETADDITIONALSELECTIONTYPING, 1, 0);
+        ::SendMessageW(views_[i], SCI_SETMULTIPASTE, SC_MULTIPASTE_EACH, 0);
         ::SetWindowSubclass(views_[i], viewProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
     }
     smallIcon_ = makeIcon(16);

@@ -74,6 +74,10 @@ public:
     std::intptr_t linesOnScreen(int view) const;
     void setText(int view, const std::string& text);
     void select(int view, std::intptr_t anchor, std::intptr_t caret);
+    // Any other message to a view, not recorded: setting up states the tests need.
+    LRESULT send(int view, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const {
+        return query(view, message, wParam, lParam);
+    }
 
     // Dark mode, as the editor has it: what NPPM_ISDARKMODEENABLED answers, and what
     // NPPM_DARKMODESUBCLASSANDTHEME does to a window: a dark background and light text for

@@ -16,6 +16,25 @@ inline constexpr unsigned SCI_LINESONSCREEN = 2370;
 inline constexpr unsigned SCI_SETTEXT = 2181;
 inline constexpr unsigned SCI_GETTEXT = 2182;
 inline constexpr unsigned SCI_EMPTYUNDOBUFFER = 2175;
+inline constexpr unsigned SCI_SETREADONLY = 2171;
+inline constexpr unsigned SCI_SETUSETABS = 2124;
+inline constexpr unsigned SCI_SETTABWIDTH = 2036;
+inline constexpr unsigned SCI_SELECTIONISRECTANGLE = 2372;
+inline constexpr unsigned SCI_SETADDITIONALSELECTIONTYPING = 2565;
+inline constexpr unsigned SCI_GETSELECTIONS = 2570;
+inline constexpr unsigned SCI_GETMAINSELECTION = 2575;
+inline constexpr unsigned SCI_SETSELECTIONNCARETVIRTUALSPACE = 2580;
+inline constexpr unsigned SCI_SETSELECTIONNANCHORVIRTUALSPACE = 2582;
+inline constexpr unsigned SCI_SETRECTANGULARSELECTIONCARET = 2588;
+inline constexpr unsigned SCI_SETRECTANGULARSELECTIONANCHOR = 2590;
+inline constexpr unsigned SCI_SETRECTANGULARSELECTIONCARETVIRTUALSPACE = 2592;
+inline constexpr unsigned SCI_SETRECTANGULARSELECTIONANCHORVIRTUALSPACE = 2594;
+inline constexpr unsigned SCI_SETVIRTUALSPACEOPTIONS = 2596;
+inline constexpr unsigned SCI_SETMULTIPASTE = 2614;
+
+inline constexpr int SCVS_RECTANGULARSELECTION = 1;
+inline constexpr int SCVS_USERACCESSIBLE = 2;
+inline constexpr int SC_MULTIPASTE_EACH = 1;
 
 inline constexpr int SC_EOL_CRLF = 0;
 

@@ -11,6 +11,7 @@
 #include "commands/table_text.h"
 #include "editor.h"
 #include "frame/host_messages.h"
+#include "scintilla_messages.h"
 #include "table_fragments.h"
 #include "wine_support.h"
 
@@ -26,6 +27,32 @@ using testing_support::joined;
 
 std::vector<std::string> expectedFragments(int rows, int columns) {
     return testing_support::collectFragments(rows, columns);
+}
+
+// What the view is asked before anything is written: whether its document is read-only,
+// which selection is the main one, and whether that one starts in virtual space.
+const std::vector<UINT> kQuestions = {quorvel::SCI_GETREADONLY, quorvel::SCI_GETMAINSELECTION,
+                                      quorvel::SCI_GETSELECTIONNSTARTVIRTUALSPACE};
+// What fills the virtual space at the caret.
+const std::vector<UINT> kFill = {quorvel::SCI_TARGETFROMSELECTION, quorvel::SCI_REPLACETARGET,
+                                 quorvel::SCI_SETSELECTIONNCARETVIRTUALSPACE,
+                                 quorvel::SCI_SETSELECTIONNANCHORVIRTUALSPACE};
+
+// The Scintilla messages a view received, in order.
+std::vector<UINT> scintillaMessages(const standin::Editor& editor, int view) {
+    std::vector<UINT> found;
+    for (const auto& m : editor.messages(view)) {
+        if (m.message >= 2000 && m.message < 3000) found.push_back(m.message);
+    }
+    return found;
+}
+
+// The questions, the fill when there is one, then one SCI_REPLACESEL per fragment.
+std::vector<UINT> expectedMessages(std::size_t fragments, bool filled) {
+    std::vector<UINT> all = kQuestions;
+    if (filled) all.insert(all.end(), kFill.begin(), kFill.end());
+    all.insert(all.end(), fragments, quorvel::SCI_REPLACESEL);
+    return all;
 }
 
 TEST_F(InsertTableTest, OneByTwoGivesTheDocumentedDocument) {
@@ -48,8 +75,9 @@ TEST_F(InsertTableTest, ExactMessagesForEachShape) {
         const auto sent = editor.replaceSelTexts(0);
         EXPECT_EQ(sent.size(), c.messages) << c.rows << " x " << c.columns;
         EXPECT_EQ(sent, expectedFragments(c.rows, c.columns)) << c.rows << " x " << c.columns;
-        // Nothing but SCI_REPLACESEL, always with wParam 0, and the text lands as sent.
-        EXPECT_EQ(editor.scintillaMessageCount(0), c.messages);
+        // The three questions, then nothing but SCI_REPLACESEL, always with wParam 0, and the
+        // text lands as sent.
+        EXPECT_EQ(scintillaMessages(editor, 0), expectedMessages(c.messages, false)) << c.rows << " x " << c.columns;
         for (const auto& m : editor.messages(0)) {
             if (m.message == quorvel::SCI_REPLACESEL) {
                 EXPECT_EQ(m.wParam, 0u);
@@ -94,6 +122,102 @@ TEST_F(InsertTableTest, LineFeedsEvenInACrLfDocument) {
     EXPECT_EQ(editor.text(1).find('\r'), std::string::npos);
 }
 
+// A caret or a selection that starts in virtual space, past a line's end: the space is
+// filled first, as a paste there fills it, and the table lands whole right after it.
+TEST_F(InsertTableTest, VirtualSpaceIsFilledAndTheTableLandsWhole) {
+    const std::string table = joined(expectedFragments(1, 1));
+    struct Case {
+        const char* name;
+        const char* text;
+        void (*select)(standin::Editor&);
+        const char* before;  // the document is before + table + after
+        const char* after;
+        bool filled;
+    };
+    using standin::SCI_SETRECTANGULARSELECTIONANCHOR;
+    using standin::SCI_SETRECTANGULARSELECTIONCARET;
+    using standin::SCI_SETRECTANGULARSELECTIONCARETVIRTUALSPACE;
+    using standin::SCI_SETSELECTIONNANCHORVIRTUALSPACE;
+    using standin::SCI_SETSELECTIONNCARETVIRTUALSPACE;
+    const Case cases[] = {
+        {"caret four columns past the end of its line", "ab\nclosing line of text",
+         [](standin::Editor& e) {
+             e.select(0, 2, 2);
+             e.send(0, SCI_SETSELECTIONNCARETVIRTUALSPACE, 0, 4);
+             e.send(0, SCI_SETSELECTIONNANCHORVIRTUALSPACE, 0, 4);
+         },
+         "ab    ", "\nclosing line of text", true},
+        {"caret in an empty line: the view indents it with a tab", "x\n\nz",
+         [](standin::Editor& e) {
+             e.send(0, standin::SCI_SETUSETABS, 1);
+             e.send(0, standin::SCI_SETTABWIDTH, 4);
+             e.select(0, 2, 2);
+             e.send(0, SCI_SETSELECTIONNCARETVIRTUALSPACE, 0, 4);
+             e.send(0, SCI_SETSELECTIONNANCHORVIRTUALSPACE, 0, 4);
+         },
+         "x\n\t", "\nz", true},
+        {"a selection all in virtual space goes in at its start", "ab\ncd",
+         [](standin::Editor& e) {
+             e.select(0, 2, 2);
+             e.send(0, SCI_SETSELECTIONNANCHORVIRTUALSPACE, 0, 1);
+             e.send(0, SCI_SETSELECTIONNCARETVIRTUALSPACE, 0, 5);
+         },
+         "ab ", "\ncd", true},
+        {"rectangular selection past the ends of its lines", "ab\nab\nxyz",
+         [](standin::Editor& e) {
+             // From two columns past the first line's end to four past the second's.
+             e.send(0, SCI_SETRECTANGULARSELECTIONANCHOR, 2);
+             e.send(0, standin::SCI_SETRECTANGULARSELECTIONANCHORVIRTUALSPACE, 2);
+             e.send(0, SCI_SETRECTANGULARSELECTIONCARET, 5);
+             e.send(0, SCI_SETRECTANGULARSELECTIONCARETVIRTUALSPACE, 4);
+             EXPECT_EQ(e.send(0, standin::SCI_SELECTIONISRECTANGLE), 1);
+         },
+         "ab\nab  ", "\nxyz", true},
+        {"rectangular selection with text on every line", "abcdef\nabcdef",
+         [](standin::Editor& e) {
+             e.send(0, SCI_SETRECTANGULARSELECTIONANCHOR, 1);
+             e.send(0, SCI_SETRECTANGULARSELECTIONCARET, 11);
+             EXPECT_EQ(e.send(0, standin::SCI_SELECTIONISRECTANGLE), 1);
+         },
+         "aef\na", "ef", false},
+        {"caret at the end of its line, not past it", "ab\ncd", [](standin::Editor& e) { e.select(0, 2, 2); }, "ab",
+         "\ncd", false},
+    };
+    editor.send(0, standin::SCI_SETVIRTUALSPACEOPTIONS,
+                standin::SCVS_RECTANGULARSELECTION | standin::SCVS_USERACCESSIBLE);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor.setText(0, c.text);
+        c.select(editor);
+        editor.clearMessages();
+        EXPECT_EQ(quorvel::InsertTable(editor.view(0), 1, 1), quorvel::InsertOutcome::Written);
+        const std::string before = c.before;
+        EXPECT_EQ(editor.text(0), before + table + c.after);
+        EXPECT_EQ(editor.caret(0), static_cast<std::intptr_t>(before.size() + table.size())) << "right after the table";
+        EXPECT_EQ(editor.anchor(0), editor.caret(0));
+        EXPECT_EQ(editor.send(0, standin::SCI_GETSELECTIONS), 1);
+        EXPECT_EQ(editor.replaceSelTexts(0), expectedFragments(1, 1)) << "the fragments as ever";
+        EXPECT_EQ(scintillaMessages(editor, 0), expectedMessages(expectedFragments(1, 1).size(), c.filled));
+    }
+}
+
+// A read-only document would refuse every fragment: none is sent, and the caller hears why.
+TEST_F(InsertTableTest, ReadOnlyDocumentIsAskedAndNotWritten) {
+    editor.setText(0, "kept as it is");
+    editor.select(0, 5, 7);
+    editor.send(0, standin::SCI_SETREADONLY, 1);
+    editor.clearMessages();
+    EXPECT_EQ(quorvel::InsertTable(editor.view(0), 2, 2), quorvel::InsertOutcome::ReadOnly);
+    EXPECT_EQ(scintillaMessages(editor, 0), std::vector<UINT>{quorvel::SCI_GETREADONLY}) << "nothing but the question";
+    EXPECT_EQ(editor.text(0), "kept as it is");
+    EXPECT_EQ(editor.anchor(0), 5);
+    EXPECT_EQ(editor.caret(0), 7);
+
+    editor.send(0, standin::SCI_SETREADONLY, 0);
+    EXPECT_EQ(quorvel::InsertTable(editor.view(0), 0, 0), quorvel::InsertOutcome::Written);
+    EXPECT_EQ(editor.text(0), "kept <table border=\"1\">\n\t</table> it is");
+}
+
 // In a view on the screen: the same fragments, with its painting suspended around them.
 class InsertTableShownViewTest : public ::testing::Test {
 protected:
@@ -135,7 +259,8 @@ TEST_F(InsertTableShownViewTest, SameFragmentsPaintingSuspendedAndTheCaretLineOn
 
         const auto expected = expectedFragments(c.rows, c.columns);
         EXPECT_EQ(editor.replaceSelTexts(0), expected);
-        EXPECT_EQ(editor.scintillaMessageCount(0), expected.size()) << "no Scintilla message but the fragments";
+        EXPECT_EQ(scintillaMessages(editor, 0), expectedMessages(expected.size(), false))
+            << "no Scintilla message but the questions and the fragments";
         EXPECT_EQ(editor.text(0), joined(expected));
         // Off before the first fragment, on again right before the closing one.
         const auto seen = redraws(editor, 0);

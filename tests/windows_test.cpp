@@ -17,6 +17,8 @@
 #include "editor.h"
 #include "frame/host_messages.h"
 #include "frame/plugin_base.h"
+#include "scintilla_messages.h"
+#include "table_fragments.h"
 #include "window_fixture.h"
 #include "wine_support.h"
 
@@ -303,6 +305,33 @@ TEST_F(WindowsTest, UnreadableOrTooLargeCountsWriteNothingAndSayWhy) {
     EXPECT_EQ(editor.replaceSelTexts(0).size(), quorvel::tableFragmentCount(60, 3));
 }
 
+// A read-only document takes nothing: the user is told, and keeps the window and the counts.
+TEST_F(WindowsTest, ReadOnlyDocumentSaysSoAndKeepsTheWindow) {
+    editor.setText(0, "read-only text");
+    editor.send(0, standin::SCI_SETREADONLY, 1);
+    const HWND table = openTable();
+    type(rows(table), L"2");
+    type(columns(table), L"3");
+    {
+        MessageBoxWatcher watcher(table);
+        press(create(table));
+        EXPECT_EQ(watcher.count(), 1);
+        EXPECT_EQ(watcher.lastText(), L"The document is read-only. Nothing was written.");
+        EXPECT_EQ(watcher.lastTitle(), L"Quorvel");
+    }
+    ASSERT_TRUE(::IsWindow(table)) << "the window stays open";
+    EXPECT_EQ(text(rows(table)), L"2");
+    EXPECT_EQ(text(columns(table)), L"3");
+    EXPECT_EQ(editor.text(0), "read-only text");
+    EXPECT_TRUE(editor.replaceSelTexts(0).empty());
+
+    // Once the document can be written, the same window writes the table and closes.
+    editor.send(0, standin::SCI_SETREADONLY, 0);
+    press(create(table));
+    EXPECT_FALSE(::IsWindow(table));
+    EXPECT_EQ(editor.replaceSelTexts(0), testing_support::collectFragments(2, 3));
+}
+
 TEST_F(WindowsTest, NonPositiveCountsWriteOnlyTheFrame) {
     struct Case {
         const wchar_t* rows;
@@ -422,6 +451,113 @@ TEST_F(WindowsTest, CloseAllLeavesNoWindowAndWritesNothing) {
     EXPECT_FALSE(::IsWindow(about));
     EXPECT_TRUE(editor.modelessDialogs().empty());
     EXPECT_EQ(editor.scintillaMessageCount(0), 0u);
+}
+
+// Another application's window, on a thread of its own, that takes the activation away from
+// the editor's thread when asked and gives it back when done.
+class OtherApplication {
+public:
+    OtherApplication() : thread_(::CreateThread(nullptr, 0, run, this, 0, nullptr)) {}
+    ~OtherApplication() {
+        if (thread_ == nullptr) return;
+        ::SetEvent(done_);
+        ::WaitForSingleObject(thread_, 5000);
+        ::CloseHandle(thread_);
+        ::CloseHandle(activated_);
+        ::CloseHandle(done_);
+    }
+    OtherApplication(const OtherApplication&) = delete;
+    OtherApplication& operator=(const OtherApplication&) = delete;
+    HANDLE activated() const noexcept { return activated_; }
+    bool started() const noexcept { return thread_ != nullptr; }
+
+private:
+    static DWORD WINAPI run(LPVOID arg) {
+        auto* self = static_cast<OtherApplication*>(arg);
+        const HWND window = ::CreateWindowExW(0, L"STATIC", L"Another application", WS_OVERLAPPEDWINDOW, 600, 500, 200,
+                                              100, nullptr, nullptr, nullptr, nullptr);
+        ::ShowWindow(window, SW_SHOW);
+        ::SetForegroundWindow(window);
+        ::SetActiveWindow(window);
+        ::SetEvent(self->activated_);
+        MSG msg;
+        while (::MsgWaitForMultipleObjects(1, &self->done_, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
+            while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+        }
+        ::DestroyWindow(window);
+        return 0;
+    }
+    HANDLE activated_ = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE done_ = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE thread_;
+};
+
+// With the editor always on top, our windows open in the same band, above it, and leave the
+// band once the editor has left it, at the latest when its application loses activation.
+class WindowsTopmostTest : public WindowsTest {
+protected:
+    static bool topmost(HWND window) { return (::GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+    static bool above(HWND window, HWND other) {
+        for (HWND next = ::GetWindow(window, GW_HWNDNEXT); next != nullptr; next = ::GetWindow(next, GW_HWNDNEXT)) {
+            if (next == other) return true;
+        }
+        return false;
+    }
+    void setEditorTopmost(bool on) {
+        ::SetWindowPos(editor.mainWindow(), on ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                       SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        ASSERT_EQ(topmost(editor.mainWindow()), on);
+    }
+    // Another application takes the activation; this thread answers what it is sent meanwhile.
+    void deactivate(OtherApplication& other) {
+        ASSERT_TRUE(other.started());
+        for (int i = 0; i < 500 && ::WaitForSingleObject(other.activated(), 10) != WAIT_OBJECT_0; ++i) editor.pump();
+        settle(editor);
+        ASSERT_NE(::GetWindowThreadProcessId(::GetForegroundWindow(), nullptr), ::GetCurrentThreadId())
+            << "the other application did not take the activation";
+    }
+};
+
+TEST_F(WindowsTopmostTest, WindowsFollowAnEditorAlwaysOnTop) {
+    setEditorTopmost(true);
+    const HWND table = openTable();
+    const HWND about = frmAbout::Show();
+    settle(editor);
+    for (const HWND window : {table, about}) {
+        EXPECT_TRUE(topmost(window));
+        EXPECT_TRUE(above(window, editor.mainWindow())) << "in front of the editor, not behind it";
+        EXPECT_EQ(::GetWindow(window, GW_OWNER), nullptr) << "still unowned";
+    }
+
+    // The user turns Always on Top off: the editor says nothing, but once its application
+    // loses activation, ours are in the common band again.
+    setEditorTopmost(false);
+    OtherApplication other;
+    deactivate(other);
+    for (const HWND window : {table, about}) {
+        EXPECT_FALSE(topmost(window));
+        EXPECT_TRUE(above(editor.mainWindow(), window)) << "right below the editor";
+    }
+
+    // Back on, and the application active again: ours follow.
+    setEditorTopmost(true);
+    ::SetForegroundWindow(table);
+    settle(editor);
+    for (const HWND window : {table, about}) EXPECT_TRUE(topmost(window));
+}
+
+TEST_F(WindowsTopmostTest, AnEditorNotOnTopChangesNothing) {
+    ASSERT_FALSE(topmost(editor.mainWindow()));
+    const HWND table = openTable();
+    const HWND about = frmAbout::Show();
+    settle(editor);
+    EXPECT_FALSE(topmost(table));
+    EXPECT_FALSE(topmost(about));
+    OtherApplication other;
+    deactivate(other);
+    EXPECT_FALSE(topmost(table));
+    EXPECT_FALSE(topmost(about));
+    EXPECT_FALSE(topmost(editor.mainWindow()));
 }
 
 // Sizes against the font the window really got, at whatever DPI the prefix has.
