@@ -1,9 +1,11 @@
-#!/usr/bin/env python3
-"""check_release_test.py DIST: tools/check-release takes the packaged entries and zips in
-DIST, and refuses each kind of broken release with a message that names the fault."""
+#!/usr/bin/python3
+"""check_release_test.py DIST: tools/check-release on the packaged releases in DIST and on a
+table of broken ones, each with the verdict the plugin list's validator gives and the
+verdict of our own stricter checks; and the FILEVERSION read as Windows reads it."""
 import hashlib
 import json
 import os
+import struct
 import subprocess
 import sys
 import tempfile
@@ -12,80 +14,199 @@ import zipfile
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CHECK = os.path.join(TOP, "tools", "check-release")
+sys.path.insert(0, os.path.join(TOP, "tools"))
+import pe  # noqa: E402
+
 DIST = None
 ARCHES = ("x86", "x64", "arm64")
+ACCEPTED, REFUSED = "accepted", "refused"
 
 
-def run_check(entry, zip_path, arch):
-    result = subprocess.run([sys.executable, CHECK, entry, zip_path, arch], capture_output=True, text=True)
-    return result.returncode, result.stdout
+def run_check(document_path, zip_path, arch):
+    result = subprocess.run([sys.executable, CHECK, document_path, zip_path, arch], capture_output=True, text=True)
+    return result.returncode, result.stdout + result.stderr
 
 
-class CheckReleaseTest(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.addCleanup(self.tmp.cleanup)
-        with open(os.path.join(DIST, "SHA256SUMS"), encoding="ascii") as f:
-            self.zips = {line.split()[1].rsplit("-", 1)[1][:-4]: os.path.join(DIST, line.split()[1]) for line in f}
-        self.assertEqual(sorted(self.zips), sorted(ARCHES), "SHA256SUMS covers the three zips")
+def verdicts(out):
+    found = {}
+    for line in out.splitlines():
+        for key, head in (("list", "verdict of the list's checks: "), ("ours", "verdict beyond the list's checks: ")):
+            if line.startswith(head):
+                found[key] = line[len(head):]
+    return found.get("list"), found.get("ours")
+
+
+def with_decoy_version(dll):
+    """The DLL with a fixed-file-info record for 9.9.9.9 in its DOS stub, where a search of
+    the bytes finds it first; Windows reads the one in the version resource."""
+    data = bytearray(dll)
+    struct.pack_into("<IIII", data, 0x40, 0xFEEF04BD, 0x00010000, 0x00090009, 0x00090009)
+    return bytes(data)
+
+
+class Releases:
+    """The packaged releases, and broken ones made from them in a temporary folder."""
+
+    def __init__(self, tmp):
+        self.tmp = tmp
+        self.count = 0
 
     def entry(self, arch):
         with open(os.path.join(DIST, "plugin-list-%s.json" % arch), encoding="utf-8") as f:
             return json.load(f)
 
-    def write_entry(self, entry):
-        path = os.path.join(self.tmp.name, "entry.json")
-        with open(path, "w", encoding="utf-8") as f:
-            json.dump(entry, f)
+    def zip_path(self, arch):
+        return os.path.join(DIST, "Quorvel-1.0.0-%s.zip" % arch)
+
+    def dll(self, arch):
+        with zipfile.ZipFile(self.zip_path(arch)) as z:
+            return z.read("Quorvel.dll")
+
+    def write(self, name, data):
+        self.count += 1
+        path = os.path.join(self.tmp, "%d-%s" % (self.count, name))
+        with open(path, "w" if isinstance(data, str) else "wb") as f:
+            f.write(data)
         return path
 
-    def expect_refused(self, entry, zip_path, arch, message):
-        code, out = run_check(self.write_entry(entry), zip_path, arch)
-        self.assertEqual(code, 1, out)
-        self.assertIn("FAIL: " + message, out)
-        self.assertEqual(out.count("FAIL:"), 1, "only the one fault is reported:\n" + out)
+    def zip(self, files):
+        path = self.write("release.zip", b"")
+        with zipfile.ZipFile(path, "w") as z:
+            for name, data in files:
+                z.writestr(name, data)
+        with open(path, "rb") as f:
+            return path, hashlib.sha256(f.read()).hexdigest()
 
-    def test_the_packaged_releases_pass(self):
+    def entry_for(self, arch, zip_path, **changes):
+        entry = self.entry(arch)
+        with open(zip_path, "rb") as f:
+            entry["id"] = hashlib.sha256(f.read()).hexdigest()
+        for k, v in changes.items():
+            if v is None:
+                del entry[k.replace("_", "-")]
+            else:
+                entry[k.replace("_", "-")] = v
+        return entry
+
+
+def list_of(arch, *entries):
+    return {"name": "npp-pluginList", "version": "1.8.5", "arch": {"x86": "32", "x64": "64", "arm64": "arm64"}[arch],
+            "npp-plugins": list(entries)}
+
+
+OTHER_PLUGIN = {
+    "folder-name": "OtherPlugin", "display-name": "Other Plugin", "version": "2.1", "id": "ab" * 32,
+    "repository": "https://example.org/OtherPlugin-2.1.zip", "description": "Somebody else's plugin.",
+    "author": "Somebody", "homepage": "https://example.org/OtherPlugin",
+}
+
+
+class CheckReleaseTest(unittest.TestCase):
+    def setUp(self):
+        tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(tmp.cleanup)
+        self.r = Releases(tmp.name)
+
+    def test_sums_cover_the_zips_and_the_build_record(self):
+        with open(os.path.join(DIST, "SHA256SUMS"), encoding="ascii") as f:
+            names = sorted(line.split()[1] for line in f)
+        self.assertEqual(names, sorted(["Quorvel-1.0.0-%s.zip" % a for a in ARCHES] + ["Quorvel-1.0.0.buildinfo"]))
+        result = subprocess.run(["sha256sum", "-c", "SHA256SUMS"], cwd=DIST, capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        with open(os.path.join(DIST, "Quorvel-1.0.0.buildinfo"), encoding="utf-8") as f:
+            record = f.read()
+        for needed in ("Commit: ", "Source-Date-Epoch: ", "Zig-Archive-SHA256: ", "Zlib-Runtime: ",
+                       " g++-mingw-w64-i686-posix (= ", " binutils-mingw-w64-x86-64 (= ", " mingw-w64-common (= ",
+                       " python3.11 (= ", " zlib1g"):
+            self.assertIn(needed, record)
+        self.assertNotIn("(not installed)", record)
+
+    def test_the_version_comes_from_the_version_resource(self):
         for arch in ARCHES:
-            code, out = run_check(os.path.join(DIST, "plugin-list-%s.json" % arch), self.zips[arch], arch)
-            self.assertEqual(code, 0, out)
-            self.assertNotIn("FAIL", out)
+            image = pe.load(with_decoy_version(self.r.dll(arch)))
+            self.assertEqual(pe.file_version(image), "1.0.0.0", arch)
+            self.assertEqual(image.OPTIONAL_HEADER.CheckSum, pe.load(self.r.dll(arch)).generate_checksum(), arch)
 
-    def test_wrong_hash(self):
-        entry = self.entry("x64")
-        entry["id"] = entry["id"][:-1] + ("0" if entry["id"][-1] != "0" else "1")
-        self.expect_refused(entry, self.zips["x64"], "x64", "wrong hash")
+    def test_cases_against_both_verdicts(self):
+        r = self.r
+        x64, x86 = r.zip_path("x64"), r.zip_path("x86")
+        dll64 = r.dll("x64")
+        nested, _ = r.zip([("Quorvel/Quorvel.dll", r.dll("x86"))])
+        extra, _ = r.zip([("Quorvel.dll", dll64), ("readme.txt", b"read me")])
+        twice, _ = r.zip([("Quorvel.dll", dll64), ("QUORVEL.DLL", dll64)])
+        decoy, _ = r.zip([("Quorvel.dll", with_decoy_version(dll64))])
+        upper = r.entry("x64")
+        upper["id"] = upper["id"].upper()
+        wrong_hash = r.entry("x64")
+        wrong_hash["id"] = wrong_hash["id"][:-1] + ("0" if wrong_hash["id"][-1] != "0" else "1")
 
-    def test_dll_in_a_subfolder(self):
-        with zipfile.ZipFile(self.zips["x86"]) as z:
-            dll = z.read("Quorvel.dll")
-        nested = os.path.join(self.tmp.name, "nested.zip")
-        with zipfile.ZipFile(nested, "w") as z:
-            z.writestr("Quorvel/Quorvel.dll", dll)
-        entry = self.entry("x86")
-        with open(nested, "rb") as f:
-            entry["id"] = hashlib.sha256(f.read()).hexdigest()
-        self.expect_refused(entry, nested, "x86", "the zip has no Quorvel.dll at its root (it is in a subfolder")
+        cases = [
+            # name, document, zip, arch, list's verdict, ours, a text a FAIL line must hold
+            ("wrong hash", wrong_hash, x64, "x64", REFUSED, ACCEPTED, "the zip's SHA-256"),
+            ("the DLL in a subfolder", r.entry_for("x86", nested), nested, "x86", REFUSED, REFUSED,
+             "no Quorvel.dll at the zip's root"),
+            ("version mismatch", r.entry_for("arm64", r.zip_path("arm64"), version="9.9.9"), r.zip_path("arm64"),
+             "arm64", REFUSED, ACCEPTED, "FILEVERSION 1.0.0.0 against the version '9.9.9'"),
+            ("a DLL of another architecture", r.entry_for("x86", x64), x64, "x86", ACCEPTED, REFUSED,
+             "the DLL is for x64, the release for x86"),
+            ("an upper-case id", upper, x64, "x64", ACCEPTED, ACCEPTED, None),
+            ("the optional fields, well formed",
+             r.entry_for("x64", x64, npp_compatible_versions="[8.0,]", old_versions_compatibility="[,0.9][,8.4]"),
+             x64, "x64", ACCEPTED, ACCEPTED, None),
+            ("an optional field out of its format", r.entry_for("x64", x64, npp_compatible_versions="8.x"), x64,
+             "x64", REFUSED, ACCEPTED, "npp-compatible-versions: '8.x' does not match"),
+            ("a field the list does not name", r.entry_for("x64", x64, x_changelog="fixes"), x64, "x64", ACCEPTED,
+             ACCEPTED, None),
+            ("a leading zero", r.entry_for("x64", x64, version="01.0.0"), x64, "x64", REFUSED, ACCEPTED,
+             "padded: '01.0.0.0'"),
+            ("a trailing line end", r.entry_for("x64", x64, version="1.0.0\n"), x64, "x64", REFUSED, ACCEPTED,
+             "padded: '1.0.0\\n.0'"),
+            ("five parts and no homepage", r.entry_for("x64", x64, version="1.0.0.0.0", homepage=None), x64, "x64",
+             REFUSED, ACCEPTED, "'homepage' is a required property"),
+            ("another file beside the DLL", r.entry_for("x64", extra), extra, "x64", ACCEPTED, REFUSED,
+             "it also holds readme.txt"),
+            ("two DLLs whose names differ in case", r.entry_for("x64", twice), twice, "x64", ACCEPTED, REFUSED,
+             "on Windows these unpack to one file"),
+            ("a decoy 9.9.9.9 outside the version resource", r.entry_for("x64", decoy, version="9.9.9.9"), decoy,
+             "x64", REFUSED, ACCEPTED, "FILEVERSION 1.0.0.0 against the version '9.9.9.9'"),
+            ("the same decoy, entry at the real version", r.entry_for("x64", decoy), decoy, "x64", ACCEPTED, ACCEPTED,
+             None),
+            ("ours beside another plugin in a list", list_of("x64", OTHER_PLUGIN, r.entry("x64")), x64, "x64",
+             ACCEPTED, ACCEPTED, None),
+            ("ours beside an entry with the same folder-name",
+             list_of("x64", r.entry("x64"), dict(OTHER_PLUGIN, **{"folder-name": "Quorvel"})), x64, "x64", REFUSED,
+             ACCEPTED, "two entries have the folder-name \"Quorvel\""),
+            ("a list for another architecture", list_of("x86", r.entry("x64")), x64, "x64", ACCEPTED, REFUSED,
+             "the list is for arch '32'"),
+            ("a list that is not the list", dict(list_of("x64", r.entry("x64")), name="plugins"), x64, "x64",
+             REFUSED, ACCEPTED, "name: 'plugins' is not one of"),
+        ]
+        cases += [("the packaged %s release" % a, r.entry(a), r.zip_path(a), a, ACCEPTED, ACCEPTED, None)
+                  for a in ARCHES]
+        for name, document, zip_path, arch, list_verdict, our_verdict, fault in cases:
+            with self.subTest(name):
+                code, out = run_check(r.write("list.json", json.dumps(document)), zip_path, arch)
+                self.assertEqual(verdicts(out), (list_verdict, our_verdict), out)
+                self.assertEqual(code, 0 if (list_verdict, our_verdict) == (ACCEPTED, ACCEPTED) else 1, out)
+                fails = [l for l in out.splitlines() if ": FAIL: " in l]
+                if fault is None:
+                    self.assertEqual(fails, [], out)
+                else:
+                    self.assertTrue(any(fault in l for l in fails), "no FAIL line holds %r:\n%s" % (fault, out))
 
-    def test_version_mismatch(self):
-        entry = self.entry("arm64")
-        entry["version"] = "9.9.9"
-        self.expect_refused(entry, self.zips["arm64"], "arm64", "version mismatch")
-
-    def test_wrong_architecture(self):
-        entry = self.entry("x86")
-        with open(self.zips["x64"], "rb") as f:
-            entry["id"] = hashlib.sha256(f.read()).hexdigest()
-        self.expect_refused(entry, self.zips["x64"], "x86", "wrong architecture: the DLL is for x64")
-
-    def test_a_malformed_version_or_a_missing_field(self):
-        entry = self.entry("x64")
-        entry["version"] = "1.0.0.0.0"
-        del entry["homepage"]
-        code, out = run_check(self.write_entry(entry), self.zips["x64"], "x64")
-        self.assertEqual(code, 1, out)
-        self.assertIn("FAIL: the entry lacks homepage", out)
-        self.assertIn("FAIL: version '1.0.0.0.0' is not", out)
+    def test_what_cannot_be_read_is_refused_by_both(self):
+        r = self.r
+        garbage = r.write("garbage.zip", b"not a zip")
+        not_a_dll, _ = r.zip([("Quorvel.dll", b"MZ but nothing more")])
+        for name, document, zip_path in (
+                ("an entry that is not JSON", "{", r.zip_path("x64")),
+                ("a zip that is not a zip", json.dumps(r.entry_for("x64", garbage)), garbage),
+                ("a DLL that is not a PE file", json.dumps(r.entry_for("x64", not_a_dll)), not_a_dll)):
+            with self.subTest(name):
+                code, out = run_check(r.write("entry.json", document), zip_path, "x64")
+                self.assertEqual(code, 1, out)
+                self.assertEqual(verdicts(out)[0], REFUSED, out)
+                self.assertEqual(verdicts(out)[1], REFUSED, "what was not checked does not pass:\n" + out)
 
 
 if __name__ == "__main__":

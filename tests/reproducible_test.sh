@@ -11,6 +11,9 @@ rm -rf "$top/build/reproduce" && mkdir -p "$copy/build"
 (cd "$top" && git ls-files -z | tar --null -T - -cf -) | tar -C "$copy" -xf - || exit 1
 ln -s "$top/build/third_party" "$copy/build/third_party"
 epoch=${SOURCE_DATE_EPOCH:-$(git -C "$top" log -1 --format=%ct)}
+# The copy is no git checkout: it is told the commit dist/'s build record names.
+commit=$(sed -n 's/^Commit: //p' "$top"/dist/*.buildinfo)
+[ -n "$commit" ] || { echo "reproducible: dist/ has no build record naming its commit"; exit 1; }
 
 build() { # preset
   umask 077
@@ -24,7 +27,7 @@ pids=()
 for preset in x86 x64 arm64; do build "$preset" & pids+=($!); done
 for pid in "${pids[@]}"; do wait "$pid" || status=1; done
 [ $status = 0 ] || exit 1
-(umask 077; export TZ=XYZ-14 SOURCE_DATE_EPOCH=$epoch; bash "$copy/tools/package.sh" "$copy/build" "$copy/dist" >/dev/null) \
+(umask 077; export TZ=XYZ-14 SOURCE_DATE_EPOCH=$epoch QUORVEL_COMMIT=$commit; bash "$copy/tools/package.sh" "$copy/build" "$copy/dist" >/dev/null) \
   || { echo "reproducible: packaging the copy failed"; exit 1; }
 
 compare() { # what, first file, second file

@@ -1,8 +1,10 @@
-#!/usr/bin/env python3
-"""package.py VERSION EPOCH BASE OUT ARCH=DLL...
+#!/usr/bin/python3
+"""package.py VERSION EPOCH COMMIT BASE OUT ARCH=DLL...
 
-Writes OUT/Quorvel-VERSION-ARCH.zip for each DLL, OUT/SHA256SUMS over them, and for each
-architecture OUT/plugin-list-ARCH.json, the entry the editor's plugin lists take. A zip
+Writes OUT/Quorvel-VERSION-ARCH.zip for each DLL, for each architecture
+OUT/plugin-list-ARCH.json, the entry the editor's plugin lists take, the build record
+OUT/Quorvel-VERSION.buildinfo (tools/buildinfo.py), and OUT/SHA256SUMS over the zips and
+the record. A zip
 holds Quorvel.dll at its root, with its time taken from EPOCH (seconds, the time of the
 commit) and fixed attributes, so that the same DLL always gives the same zip.
 """
@@ -12,6 +14,9 @@ import os
 import sys
 import time
 import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import buildinfo  # noqa: E402
 
 FOLDER = "Quorvel"
 
@@ -41,13 +46,13 @@ def write_zip(path, dll_bytes, epoch):
 
 
 def main(argv):
-    if len(argv) < 6:
+    if len(argv) < 7:
         sys.stderr.write(__doc__)
         return 2
-    version, epoch, base, out = argv[1], int(argv[2]), argv[3], argv[4]
+    version, epoch, commit, base, out = argv[1], int(argv[2]), argv[3], argv[4], argv[5]
     os.makedirs(out, exist_ok=True)
     sums = []
-    for pair in argv[5:]:
+    for pair in argv[6:]:
         arch, dll = pair.split("=", 1)
         with open(dll, "rb") as f:
             data = f.read()
@@ -60,6 +65,11 @@ def main(argv):
         with open(os.path.join(out, "plugin-list-%s.json" % arch), "w", encoding="utf-8", newline="\n") as f:
             json.dump(entry(version, digest, base.rstrip("/") + "/" + name), f, indent=4)
             f.write("\n")
+    record = "%s-%s.buildinfo" % (FOLDER, version)
+    text = buildinfo.record(version, commit, epoch).encode("utf-8")
+    with open(os.path.join(out, record), "wb") as f:
+        f.write(text)
+    sums.append("%s  %s\n" % (hashlib.sha256(text).hexdigest(), record))
     with open(os.path.join(out, "SHA256SUMS"), "w", encoding="ascii", newline="\n") as f:
         f.writelines(sums)
     return 0

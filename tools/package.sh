@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Packages the built DLLs as the editor's plugin manager installs them (Quorvel.dll at the
-# root of a zip), with dist/SHA256SUMS and the plugin-list entries dist/plugin-list-ARCH.json.
+# root of a zip), with the plugin-list entries dist/plugin-list-ARCH.json, the build record
+# dist/Quorvel-VERSION.buildinfo and dist/SHA256SUMS over the zips and the record.
 # The same commit gives the same bytes anywhere: the zips take their time from the commit
 # (SOURCE_DATE_EPOCH when set, else the commit's own time).
 #   QUORVEL_RELEASE_BASE  where the zips are published; the entries' download addresses
@@ -17,6 +18,14 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
     || { echo "package: not a git checkout: set SOURCE_DATE_EPOCH to the commit's time" >&2; exit 1; }
 fi
 base=${QUORVEL_RELEASE_BASE:-https://github.com/quorvel/Quorvel/releases/download/v$version}
+# The commit the build record names; a copy of the sources outside git is told it.
+if [ -z "${QUORVEL_COMMIT:-}" ]; then
+  QUORVEL_COMMIT=$(git -C "$top" rev-parse HEAD 2>/dev/null) \
+    || { echo "package: not a git checkout: set QUORVEL_COMMIT to the commit's hash" >&2; exit 1; }
+  [ -z "$(git -C "$top" status --porcelain --untracked-files=no)" ] || QUORVEL_COMMIT="$QUORVEL_COMMIT with uncommitted changes"
+fi
+# Debian's Python, with Debian's pefile and jsonschema, whatever else is on PATH.
+py=/usr/bin/python3
 
 pairs=()
 for arch in x86 x64 arm64; do
@@ -29,10 +38,10 @@ for arch in x86 x64 arm64; do
   pairs+=("$arch=$dll")
 done
 rm -rf "$dist" && mkdir -p "$dist"
-python3 "$top/tools/package.py" "$version" "$SOURCE_DATE_EPOCH" "$base" "$dist" "${pairs[@]}"
+"$py" "$top/tools/package.py" "$version" "$SOURCE_DATE_EPOCH" "$QUORVEL_COMMIT" "$base" "$dist" "${pairs[@]}"
 for arch in x86 x64 arm64; do
-  check=$(python3 "$top/tools/check-release" "$dist/plugin-list-$arch.json" "$dist/Quorvel-$version-$arch.zip" "$arch") \
-    || { echo "$check" >&2; echo "package: the $arch release fails the plugin list's check" >&2; exit 1; }
+  check=$("$py" "$top/tools/check-release" "$dist/plugin-list-$arch.json" "$dist/Quorvel-$version-$arch.zip" "$arch") \
+    || { echo "$check" >&2; echo "package: the $arch release fails the release check" >&2; exit 1; }
 done
 echo "== ${dist#"$top"/}/SHA256SUMS"
 cat "$dist/SHA256SUMS"

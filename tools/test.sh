@@ -40,9 +40,10 @@ arm64_second='^(wine_Windows|wine_Plugin|wine_CommandTable)$'
 lane arm64-3 arm64 arm64 -- -E "$arm64_first|$arm64_second"
 lane arm64-2 arm64 arm64 -- -R "$arm64_second"
 lane arm64 arm64 arm64 -- -R "$arm64_first"
-# The packages as released: the list maintainers' checks, and the same bytes built again
-# from a copy elsewhere.
-run release bash -c 'bash tools/package.sh && python3 tests/check_release_test.py dist && bash tests/reproducible_test.sh'
+# The packages as released: the release checks, the same bytes built again from a copy
+# elsewhere, and the readers' check of a downloaded zip.
+run release bash -c 'bash tools/package.sh && /usr/bin/python3 tests/check_release_test.py dist \
+  && bash tests/reproducible_test.sh && bash tests/verify_release_test.sh'
 lane x86-soak x86 x86 -- -R '^wine_Soak$'
 lane x64-soak x64 x64 -- -R '^wine_Soak$'
 run native ctest --preset native -j 4

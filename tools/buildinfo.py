@@ -1,0 +1,124 @@
+#!/usr/bin/python3
+"""The build record that goes out with a release: everything besides the source that shapes
+the bytes of the DLLs and the zips, in the manner of a Debian .buildinfo file.
+
+  buildinfo.py write OUT VERSION COMMIT EPOCH   writes OUT
+  buildinfo.py compare RECORD COMMIT            prints how this machine differs from the
+                                                published RECORD; exits 1 when it does
+
+COMMIT is the commit's full hash, with " with uncommitted changes" when the work tree had
+them. The Python and zlib are the ones running this script: the ones that pack the zips.
+"""
+import os
+import re
+import subprocess
+import sys
+import zlib
+
+TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+# Debian's packages whose files go into the DLLs or the zips, or make them.
+PACKAGES = (
+    "g++-mingw-w64-i686-posix", "g++-mingw-w64-x86-64-posix", "gcc-mingw-w64-i686-posix",
+    "gcc-mingw-w64-x86-64-posix", "gcc-mingw-w64-base",
+    "gcc-mingw-w64-i686-posix-runtime", "gcc-mingw-w64-x86-64-posix-runtime",
+    "binutils-mingw-w64-i686", "binutils-mingw-w64-x86-64",
+    "mingw-w64-common", "mingw-w64-i686-dev", "mingw-w64-x86-64-dev",
+    "clang-14", "llvm-14", "cmake", "ninja-build",
+    "python3", "python3.11", "libpython3.11-stdlib", "python3-pefile", "zlib1g",
+)
+# The pinned downloads set-up checks by hash.
+PINNED = ("zig_version", "zig_package", "zig_tgz_sha256", "zig_bin_sha256")
+
+
+def dpkg_versions(arch):
+    try:
+        out = subprocess.run(["dpkg-query", "-W", "-f", "${binary:Package} ${db:Status-Abbrev} ${Version}\n",
+                              *PACKAGES], capture_output=True, text=True).stdout
+    except OSError:
+        out = ""
+    installed = sorted(tuple(l.split()[::2]) for l in out.splitlines() if len(l.split()) == 3 and l.split()[1] == "ii")
+    lines = []
+    for p in PACKAGES:
+        # Wine's i386 libraries beside the native ones shape nothing that ships.
+        mine = [" %s (= %s)" % (name, version) for name, version in installed
+                if name.split(":")[0] == p and name.split(":")[1:] in ([], [arch])]
+        lines += mine or [" %s (not installed)" % p]
+    return lines
+
+
+def pinned():
+    with open(os.path.join(TOP, "tools", "setup-arm64.sh"), encoding="utf-8") as f:
+        text = f.read()
+    values = {}
+    for name in PINNED:
+        m = re.search(r"^%s=(\S+)$" % name, text, re.M)
+        values[name] = m.group(1) if m else "(not pinned)"
+    values["zig_package"] = values["zig_package"].replace("$zig_version", values["zig_version"])
+    return values
+
+
+def environment():
+    """The lines that describe this machine's tools, in a fixed order."""
+    p = pinned()
+    try:
+        arch = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True).stdout.strip()
+    except OSError:
+        arch = "(no dpkg)"
+    lines = [
+        "Build-Architecture: %s" % arch,
+        "Python: %s" % sys.version.split()[0],
+        "Zlib-Runtime: %s" % zlib.ZLIB_RUNTIME_VERSION,
+        "Zig-Version: %s" % p["zig_version"],
+        "Zig-Package: %s" % p["zig_package"],
+        "Zig-Archive-SHA256: %s" % p["zig_tgz_sha256"],
+        "Zig-Binary-SHA256: %s" % p["zig_bin_sha256"],
+        "Installed-Build-Depends:",
+    ]
+    return lines + dpkg_versions(arch)
+
+
+def record(version, commit, epoch):
+    head = ["Format: 1.0 (Quorvel build record)", "Source: Quorvel", "Version: %s" % version,
+            "Commit: %s" % commit, "Source-Date-Epoch: %s" % epoch]
+    return "\n".join(head + environment()) + "\n"
+
+
+def compare(published_path, commit):
+    with open(published_path, encoding="utf-8") as f:
+        published = f.read().splitlines()
+    differences = []
+    got_commit = next((l.split(": ", 1)[1] for l in published if l.startswith("Commit: ")), None)
+    if got_commit != commit:
+        differences.append("the release was built from %s, this checkout is %s" % (got_commit, commit))
+    start = next((i for i, l in enumerate(published) if l.startswith("Build-Architecture:")), len(published))
+    theirs, ours = published[start:], environment()
+    for line in theirs:
+        if line not in ours:
+            differences.append("the release had %s" % line.strip())
+    for line in ours:
+        if line not in theirs:
+            differences.append("this machine has %s" % line.strip())
+    return differences
+
+
+def main(argv):
+    if len(argv) == 6 and argv[1] == "write":
+        with open(argv[2], "w", encoding="utf-8", newline="\n") as f:
+            f.write(record(argv[3], argv[4], argv[5]))
+        return 0
+    if len(argv) == 4 and argv[1] == "compare":
+        try:
+            differences = compare(argv[2], argv[3])
+        except (OSError, UnicodeDecodeError) as e:
+            print("the build record %s cannot be read: %s" % (argv[2], e))
+            return 2
+        for d in differences:
+            print(d)
+        return 1 if differences else 0
+    sys.stderr.write(__doc__)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
