@@ -25,7 +25,7 @@ if(DEFINED QUORVEL_ZIG_LIB)
   target_include_directories(quorvel_unwind PRIVATE ${QUORVEL_ZIG_LIB}/libunwind/include)
   target_compile_options(quorvel_unwind PRIVATE -w $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
   # And libc++abi's exception records, which would outlive the DLL.
-  add_library(quorvel_eh_globals OBJECT ${PROJECT_SOURCE_DIR}/frame/eh_globals_libcxxabi.cpp)
+  add_library(quorvel_eh_globals OBJECT ${PROJECT_SOURCE_DIR}/runtime/eh_globals_libcxxabi.cpp)
   link_libraries(quorvel_unwind quorvel_eh_globals)
 endif()
 
@@ -75,15 +75,15 @@ add_library(quorvel_core STATIC
   settings/settings_file.cpp)
 target_link_libraries(quorvel_core PUBLIC quorvel_portable quorvel_win32 PRIVATE quorvel_warnings)
 
-# Parts of GCC's runtime the DLLs replace (frame/runtime_abi.cpp): the threads library's
-# few primitives, over Win32 (frame/runtime_threads.h) rather than winpthreads, which
+# Parts of GCC's runtime the DLLs replace (runtime/runtime_abi.cpp): the threads library's
+# few primitives, over Win32 (runtime/runtime_threads.h) rather than winpthreads, which
 # keeps a slot and two handles of the host's after every unload; and the talkative
 # terminate handler. An object library, so that its definitions come before the
 # runtime's archives on the link line.
 add_library(quorvel_runtime INTERFACE)
 if(MINGW AND NOT DEFINED QUORVEL_ZIG_LIB)
-  target_sources(quorvel_core PRIVATE frame/runtime_threads.cpp)
-  add_library(quorvel_runtime_abi OBJECT frame/runtime_abi.cpp)
+  target_sources(quorvel_core PRIVATE runtime/runtime_threads.cpp)
+  add_library(quorvel_runtime_abi OBJECT runtime/runtime_abi.cpp)
   target_include_directories(quorvel_runtime_abi PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(quorvel_runtime_abi PRIVATE quorvel_warnings)
   target_link_libraries(quorvel_runtime INTERFACE $<TARGET_OBJECTS:quorvel_runtime_abi>)

@@ -8,7 +8,7 @@
 #include "frame/host.h"
 #include "frame/main.h"
 #include "frame/plugin_base.h"
-#include "frame/runtime_threads.h"
+#include "runtime/runtime_threads.h"
 
 #if defined(__GLIBCXX__)
 // libstdc++'s emergency exception pool: allocated when the library loads, never freed

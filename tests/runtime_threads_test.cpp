@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "frame/runtime_threads.h"
+#include "runtime/runtime_threads.h"
 #include "wine_support.h"
 
 namespace rt = quorvel::runtime_threads;

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs every test: set-up, the four builds, then side by side (a few more at once than there
-# are cores, the longest first) the format check, the native tests (sanitizers), the x86,
-# x64 and ARM64 builds under Wine in lanes that each have a prefix, a virtual display and a
-# wineserver of their own (ARM64 in the emulated arm64 Wine, a shorter list, see the
-# README), the fault cases that need mounts, and the release checks.
+# are cores, the longest first) the format and docs checks, the native tests (sanitizers),
+# the x86, x64 and ARM64 builds under Wine in lanes that each have a prefix, a virtual
+# display and a wineserver of their own (ARM64 in the emulated arm64 Wine, a shorter list,
+# see docs/building.md), the fault cases that need mounts, and the release checks.
 # Each lane's output is printed when all have ended.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -49,7 +49,7 @@ lane x64-soak x64 x64 -- -R '^wine_Soak$'
 run native ctest --preset native -j 4
 lane x86 x86 x86 -- -E '^wine_Soak$'
 lane x64 x64 x64 -- -E '^wine_Soak$'
-run format bash tools/check-format
+run format bash -c 'bash tools/check-format && /usr/bin/python3 tests/docs_test.py'
 run mounts bash tests/mount_faults_test.sh
 wait
 

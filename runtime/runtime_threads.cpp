@@ -1,4 +1,5 @@
-#include "frame/runtime_threads.h"
+// Thread primitives for GCC's C++ runtime over Win32, in place of winpthreads.
+#include "runtime/runtime_threads.h"
 
 #include <windows.h>
 

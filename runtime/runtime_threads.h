@@ -1,6 +1,7 @@
+// Thread primitives for GCC's C++ runtime over Win32, in place of winpthreads.
 #pragma once
-// The few thread primitives that GCC's C++ runtime and unwinder ask of the threads library,
-// over Win32's own. The MinGW build would otherwise link winpthreads, which at every load
+// The few that the runtime and its unwinder ask of the threads library. The MinGW build
+// would otherwise link winpthreads, which at every load
 // takes a thread-local slot, an event and a thread handle it never gives back: after about
 // a thousand loads and unloads the host runs out of slots. These keep nothing past unload.
 #include <cstdint>

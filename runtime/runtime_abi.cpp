@@ -1,10 +1,11 @@
+// The threads-library calls and the terminate handler of GCC's runtime, answered by the DLL.
 // What the plugin DLL puts in place of two parts of GCC's runtime, linked before the
 // runtime's archives so that theirs are never pulled in.
 #include <pthread.h>
 
 #include <cstdlib>
 
-#include "frame/runtime_threads.h"
+#include "runtime/runtime_threads.h"
 
 namespace rt = quorvel::runtime_threads;
 

@@ -1,5 +1,5 @@
-// For the libc++abi runtime (the ARM64 build): the per-thread record of exceptions in
-// flight. libc++abi keeps it in fiber-local storage whose clean-up callback points into
+// libc++abi's per-thread exception record in plain thread-local data (the ARM64 build).
+// libc++abi keeps the record of exceptions in flight in fiber-local storage whose clean-up callback points into
 // this DLL; once the editor unloads the DLL, the callback is left dangling and the editor
 // crashes when its thread ends, if the plugin ever threw. A thread_local of plain data has
 // no callback. These two functions take the place of libc++abi's own.

@@ -1,0 +1,93 @@
+#!/usr/bin/python3
+"""docs_test.py: the docs stay true to the tree. In README.md, the other top-level .md files
+and docs/: every relative link and picture resolves (with its #anchor, to a heading), every
+repository path written in backticks exists (system paths and what the builds make aside),
+and the README's first sh block is the two commands that .ci/run and a newcomer rely on.
+Also: the DLLs' copyright line is the license's."""
+import glob
+import os
+import re
+import sys
+import unittest
+
+TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+DOCS = sorted(glob.glob(os.path.join(TOP, "*.md")) + glob.glob(os.path.join(TOP, "docs", "*.md")))
+TWO_COMMANDS = (
+    "bash ./tools/demo.sh   # set-up, the three packages in dist/, and the plugin working in the stand-in editor\n"
+    "bash ./tools/test.sh   # set-up and every test: native (sanitizers), x86 + x64 under Wine, ARM64 under emulated Wine\n"
+)
+# What the builds and the packaging make: named in the docs, never in the tree.
+GENERATED = ("build/", "dist/")
+
+
+def read(path):
+    with open(path, encoding="utf-8") as f:
+        return f.read()
+
+
+def prose(text):
+    """The text without its fenced code blocks, where links and paths are not the docs' own."""
+    return re.sub(r"^\s*```.*?^\s*```", "", text, flags=re.S | re.M)
+
+
+def slug(heading):
+    """The anchor a heading gets: lower case, punctuation dropped, spaces to hyphens."""
+    text = re.sub(r"[`*_]", "", heading.strip().lower())
+    return re.sub(r"[^\w\- ]", "", text).replace(" ", "-")
+
+
+def anchors(path):
+    return {slug(m.group(1)) for m in re.finditer(r"^#+\s+(.*)$", prose(read(path)), re.M)}
+
+
+class DocsTest(unittest.TestCase):
+    def test_there_are_docs(self):
+        names = [os.path.relpath(p, TOP) for p in DOCS]
+        for needed in ("README.md", "CONTRIBUTING.md", "CHANGELOG.md", "docs/building.md", "docs/releasing.md"):
+            self.assertIn(needed, names)
+
+    def test_links_and_pictures_resolve(self):
+        for doc in DOCS:
+            text = prose(read(doc))
+            targets = re.findall(r"!?\[[^\]]*\]\(([^)\s]+)\)", text) + re.findall(r'<img[^>]*\bsrc="([^"]+)"', text)
+            for target in targets:
+                if re.match(r"[a-z]+:", target):
+                    continue  # an address, not a file of ours
+                with self.subTest(doc=os.path.relpath(doc, TOP), target=target):
+                    path, _, anchor = target.partition("#")
+                    full = os.path.normpath(os.path.join(os.path.dirname(doc), path)) if path else doc
+                    self.assertTrue(full.startswith(TOP + os.sep), "points outside the repository")
+                    self.assertTrue(os.path.exists(full), "no such file")
+                    if anchor:
+                        self.assertIn(anchor, anchors(full), "no such heading")
+
+    def test_paths_in_backticks_exist(self):
+        for doc in DOCS:
+            for span in re.findall(r"`([^`\n]+)`", prose(read(doc))):
+                first = span.split()[0]
+                if "/" not in first or "://" in first or re.search(r"[<>*$~{}\\]|^-|\.\.\.", first):
+                    continue  # not a path in the tree: an address, a pattern, a placeholder
+                path = first[2:] if first.startswith("./") else first
+                if path.startswith("/") or path.startswith(GENERATED):
+                    continue  # the system's own files, or what a build makes
+                with self.subTest(doc=os.path.relpath(doc, TOP), path=first):
+                    self.assertFalse(path.startswith("../"), "outside the repository")
+                    self.assertTrue(os.path.exists(os.path.join(TOP, path)), "no such file or folder")
+
+    def test_the_first_sh_block_is_the_two_commands(self):
+        blocks = re.findall(r"^```sh\n(.*?)^```", read(os.path.join(TOP, "README.md")), re.S | re.M)
+        self.assertTrue(blocks, "the README has no sh block")
+        self.assertEqual(blocks[0], TWO_COMMANDS)
+        self.assertIn("exec bash ./tools/test.sh", read(os.path.join(TOP, ".ci", "run")), "CI runs the second command")
+
+    def test_the_dlls_copyright_is_the_licenses(self):
+        licence = read(os.path.join(TOP, "LICENSE"))
+        self.assertTrue(licence.startswith("MIT License\n"))
+        holder = re.search(r"^(Copyright \(c\) .+)$", licence, re.M).group(1)
+        resource = read(os.path.join(TOP, "frame", "version.rc.in"))
+        self.assertIn('VALUE "LegalCopyright", "%s. MIT License"' % holder, resource)
+        self.assertTrue(os.path.isfile(os.path.join(TOP, "THIRD-PARTY-NOTICES")))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
