@@ -122,6 +122,13 @@ TEST_F(InsertTableTest, LineFeedsEvenInACrLfDocument) {
     EXPECT_EQ(editor.text(1).find('\r'), std::string::npos);
 }
 
+// An empty selection at `position`, with its anchor and its caret that many columns past it.
+void selectInVirtualSpace(standin::Editor& e, std::intptr_t position, LPARAM anchorSpace, LPARAM caretSpace) {
+    e.select(0, position, position);
+    e.send(0, standin::SCI_SETSELECTIONNANCHORVIRTUALSPACE, 0, anchorSpace);
+    e.send(0, standin::SCI_SETSELECTIONNCARETVIRTUALSPACE, 0, caretSpace);
+}
+
 // A caret or a selection that starts in virtual space, past a line's end: the space is
 // filled first, as a paste there fills it, and the table lands whole right after it.
 TEST_F(InsertTableTest, VirtualSpaceIsFilledAndTheTableLandsWhole) {
@@ -137,32 +144,18 @@ TEST_F(InsertTableTest, VirtualSpaceIsFilledAndTheTableLandsWhole) {
     using standin::SCI_SETRECTANGULARSELECTIONANCHOR;
     using standin::SCI_SETRECTANGULARSELECTIONCARET;
     using standin::SCI_SETRECTANGULARSELECTIONCARETVIRTUALSPACE;
-    using standin::SCI_SETSELECTIONNANCHORVIRTUALSPACE;
-    using standin::SCI_SETSELECTIONNCARETVIRTUALSPACE;
     const Case cases[] = {
         {"caret four columns past the end of its line", "ab\nclosing line of text",
-         [](standin::Editor& e) {
-             e.select(0, 2, 2);
-             e.send(0, SCI_SETSELECTIONNCARETVIRTUALSPACE, 0, 4);
-             e.send(0, SCI_SETSELECTIONNANCHORVIRTUALSPACE, 0, 4);
-         },
-         "ab    ", "\nclosing line of text", true},
+         [](standin::Editor& e) { selectInVirtualSpace(e, 2, 4, 4); }, "ab    ", "\nclosing line of text", true},
         {"caret in an empty line: the view indents it with a tab", "x\n\nz",
          [](standin::Editor& e) {
              e.send(0, standin::SCI_SETUSETABS, 1);
              e.send(0, standin::SCI_SETTABWIDTH, 4);
-             e.select(0, 2, 2);
-             e.send(0, SCI_SETSELECTIONNCARETVIRTUALSPACE, 0, 4);
-             e.send(0, SCI_SETSELECTIONNANCHORVIRTUALSPACE, 0, 4);
+             selectInVirtualSpace(e, 2, 4, 4);
          },
          "x\n\t", "\nz", true},
         {"a selection all in virtual space goes in at its start", "ab\ncd",
-         [](standin::Editor& e) {
-             e.select(0, 2, 2);
-             e.send(0, SCI_SETSELECTIONNANCHORVIRTUALSPACE, 0, 1);
-             e.send(0, SCI_SETSELECTIONNCARETVIRTUALSPACE, 0, 5);
-         },
-         "ab ", "\ncd", true},
+         [](standin::Editor& e) { selectInVirtualSpace(e, 2, 1, 5); }, "ab ", "\ncd", true},
         {"rectangular selection past the ends of its lines", "ab\nab\nxyz",
          [](standin::Editor& e) {
              // From two columns past the first line's end to four past the second's.

@@ -2,6 +2,7 @@
 """The build record that goes out with a release: everything besides the source that shapes
 the bytes of the DLLs and the zips, in the manner of a Debian .buildinfo file.
 
+  buildinfo.py commit                           prints COMMIT for this checkout
   buildinfo.py write OUT VERSION COMMIT EPOCH   writes OUT
   buildinfo.py compare RECORD COMMIT            prints how this machine differs from the
                                                 published RECORD; exits 1 when it does
@@ -102,7 +103,25 @@ def compare(published_path, commit):
     return differences
 
 
+def commit():
+    """This checkout's COMMIT, or None outside git."""
+    def git(*args):
+        return subprocess.run(["git", "-C", TOP, *args], capture_output=True, text=True)
+    head = git("rev-parse", "HEAD")
+    if head.returncode != 0:
+        return None
+    changed = git("status", "--porcelain", "--untracked-files=no").stdout.strip()
+    return head.stdout.strip() + (" with uncommitted changes" if changed else "")
+
+
 def main(argv):
+    if len(argv) == 2 and argv[1] == "commit":
+        described = commit()
+        if described is None:
+            sys.stderr.write("buildinfo.py: %s is not a git checkout\n" % TOP)
+            return 1
+        print(described)
+        return 0
     if len(argv) == 6 and argv[1] == "write":
         with open(argv[2], "w", encoding="utf-8", newline="\n") as f:
             f.write(record(argv[3], argv[4], argv[5]))

@@ -18,14 +18,13 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
     || { echo "package: not a git checkout: set SOURCE_DATE_EPOCH to the commit's time" >&2; exit 1; }
 fi
 base=${QUORVEL_RELEASE_BASE:-https://github.com/quorvel/Quorvel/releases/download/v$version}
-# The commit the build record names; a copy of the sources outside git is told it.
-if [ -z "${QUORVEL_COMMIT:-}" ]; then
-  QUORVEL_COMMIT=$(git -C "$top" rev-parse HEAD 2>/dev/null) \
-    || { echo "package: not a git checkout: set QUORVEL_COMMIT to the commit's hash" >&2; exit 1; }
-  [ -z "$(git -C "$top" status --porcelain --untracked-files=no)" ] || QUORVEL_COMMIT="$QUORVEL_COMMIT with uncommitted changes"
-fi
 # Debian's Python, with Debian's pefile and jsonschema, whatever else is on PATH.
 py=/usr/bin/python3
+# The commit the build record names; a copy of the sources outside git is told it.
+if [ -z "${QUORVEL_COMMIT:-}" ]; then
+  QUORVEL_COMMIT=$("$py" "$top/tools/buildinfo.py" commit) \
+    || { echo "package: set QUORVEL_COMMIT to the commit's hash" >&2; exit 1; }
+fi
 
 pairs=()
 for arch in x86 x64 arm64; do
