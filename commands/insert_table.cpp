@@ -76,6 +76,13 @@ void fillVirtualSpace(HWND view, WPARAM main) noexcept {
     ::SendMessageW(view, SCI_SETSELECTIONNANCHORVIRTUALSPACE, main, 0);
 }
 
+// A selection from virtual space over text on later lines: the first fragment deletes the
+// text and goes in where it began, with the virtual space dropped, as the view's paste
+// does. Filled first, that space would be left behind after the table.
+bool holdsText(HWND view, WPARAM main) noexcept {
+    return ::SendMessageW(view, SCI_GETSELECTIONNSTART, main, 0) != ::SendMessageW(view, SCI_GETSELECTIONNEND, main, 0);
+}
+
 }  // namespace
 
 InsertOutcome InsertTable(HWND view, std::int32_t rows, std::int32_t columns) noexcept {
@@ -83,7 +90,8 @@ InsertOutcome InsertTable(HWND view, std::int32_t rows, std::int32_t columns) no
     if (::SendMessageW(view, SCI_GETREADONLY, 0, 0) != 0) return InsertOutcome::ReadOnly;
     // Only the start matters: the first fragment collapses the selection to it.
     const auto main = static_cast<WPARAM>(::SendMessageW(view, SCI_GETMAINSELECTION, 0, 0));
-    const bool inVirtualSpace = ::SendMessageW(view, SCI_GETSELECTIONNSTARTVIRTUALSPACE, main, 0) > 0;
+    const bool inVirtualSpace =
+        ::SendMessageW(view, SCI_GETSELECTIONNSTARTVIRTUALSPACE, main, 0) > 0 && !holdsText(view, main);
 
     // The wait cursor and the suspended painting are for a view on the screen, which the
     // user is looking at; under Wine each cursor change is also a round trip to the X

@@ -25,6 +25,8 @@ inline constexpr unsigned SCI_TARGETFROMSELECTION = 2287;
 inline constexpr unsigned SCI_GETMAINSELECTION = 2575;
 inline constexpr unsigned SCI_SETSELECTIONNCARETVIRTUALSPACE = 2580;
 inline constexpr unsigned SCI_SETSELECTIONNANCHORVIRTUALSPACE = 2582;
+inline constexpr unsigned SCI_GETSELECTIONNSTART = 2585;
+inline constexpr unsigned SCI_GETSELECTIONNEND = 2587;
 inline constexpr unsigned SCI_GETSELECTIONNSTARTVIRTUALSPACE = 2726;
 
 inline constexpr unsigned NPPN_FIRST = 1000;

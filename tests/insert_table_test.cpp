@@ -47,10 +47,20 @@ std::vector<UINT> scintillaMessages(const standin::Editor& editor, int view) {
     return found;
 }
 
+// A selection that starts in virtual space is asked whether it holds text as well.
+const std::vector<UINT> kTextQuestions = {quorvel::SCI_GETSELECTIONNSTART, quorvel::SCI_GETSELECTIONNEND};
+
+enum class Space {
+    None,      // the selection starts in the line's text or at its end
+    Selected,  // starts in virtual space, but holds text: nothing to fill
+    Filled,    // starts in virtual space and holds no text: the space is filled
+};
+
 // The questions, the fill when there is one, then one SCI_REPLACESEL per fragment.
-std::vector<UINT> expectedMessages(std::size_t fragments, bool filled) {
+std::vector<UINT> expectedMessages(std::size_t fragments, Space space = Space::None) {
     std::vector<UINT> all = kQuestions;
-    if (filled) all.insert(all.end(), kFill.begin(), kFill.end());
+    if (space != Space::None) all.insert(all.end(), kTextQuestions.begin(), kTextQuestions.end());
+    if (space == Space::Filled) all.insert(all.end(), kFill.begin(), kFill.end());
     all.insert(all.end(), fragments, quorvel::SCI_REPLACESEL);
     return all;
 }
@@ -77,7 +87,7 @@ TEST_F(InsertTableTest, ExactMessagesForEachShape) {
         EXPECT_EQ(sent, expectedFragments(c.rows, c.columns)) << c.rows << " x " << c.columns;
         // The three questions, then nothing but SCI_REPLACESEL, always with wParam 0, and the
         // text lands as sent.
-        EXPECT_EQ(scintillaMessages(editor, 0), expectedMessages(c.messages, false)) << c.rows << " x " << c.columns;
+        EXPECT_EQ(scintillaMessages(editor, 0), expectedMessages(c.messages)) << c.rows << " x " << c.columns;
         for (const auto& m : editor.messages(0)) {
             if (m.message == quorvel::SCI_REPLACESEL) {
                 EXPECT_EQ(m.wParam, 0u);
@@ -139,23 +149,24 @@ TEST_F(InsertTableTest, VirtualSpaceIsFilledAndTheTableLandsWhole) {
         void (*select)(standin::Editor&);
         const char* before;  // the document is before + table + after
         const char* after;
-        bool filled;
+        Space space;
     };
     using standin::SCI_SETRECTANGULARSELECTIONANCHOR;
     using standin::SCI_SETRECTANGULARSELECTIONCARET;
     using standin::SCI_SETRECTANGULARSELECTIONCARETVIRTUALSPACE;
     const Case cases[] = {
         {"caret four columns past the end of its line", "ab\nclosing line of text",
-         [](standin::Editor& e) { selectInVirtualSpace(e, 2, 4, 4); }, "ab    ", "\nclosing line of text", true},
+         [](standin::Editor& e) { selectInVirtualSpace(e, 2, 4, 4); }, "ab    ", "\nclosing line of text",
+         Space::Filled},
         {"caret in an empty line: the view indents it with a tab", "x\n\nz",
          [](standin::Editor& e) {
              e.send(0, standin::SCI_SETUSETABS, 1);
              e.send(0, standin::SCI_SETTABWIDTH, 4);
              selectInVirtualSpace(e, 2, 4, 4);
          },
-         "x\n\t", "\nz", true},
+         "x\n\t", "\nz", Space::Filled},
         {"a selection all in virtual space goes in at its start", "ab\ncd",
-         [](standin::Editor& e) { selectInVirtualSpace(e, 2, 1, 5); }, "ab ", "\ncd", true},
+         [](standin::Editor& e) { selectInVirtualSpace(e, 2, 1, 5); }, "ab ", "\ncd", Space::Filled},
         {"rectangular selection past the ends of its lines", "ab\nab\nxyz",
          [](standin::Editor& e) {
              // From two columns past the first line's end to four past the second's.
@@ -165,16 +176,29 @@ TEST_F(InsertTableTest, VirtualSpaceIsFilledAndTheTableLandsWhole) {
              e.send(0, SCI_SETRECTANGULARSELECTIONCARETVIRTUALSPACE, 4);
              EXPECT_EQ(e.send(0, standin::SCI_SELECTIONISRECTANGLE), 1);
          },
-         "ab\nab  ", "\nxyz", true},
+         "ab\nab  ", "\nxyz", Space::Filled},
         {"rectangular selection with text on every line", "abcdef\nabcdef",
          [](standin::Editor& e) {
              e.send(0, SCI_SETRECTANGULARSELECTIONANCHOR, 1);
              e.send(0, SCI_SETRECTANGULARSELECTIONCARET, 11);
              EXPECT_EQ(e.send(0, standin::SCI_SELECTIONISRECTANGLE), 1);
          },
-         "aef\na", "ef", false},
+         "aef\na", "ef", Space::None},
         {"caret at the end of its line, not past it", "ab\ncd", [](standin::Editor& e) { e.select(0, 2, 2); }, "ab",
-         "\ncd", false},
+         "\ncd", Space::None},
+        // As the view's paste: the text goes, and the virtual space with it.
+        {"selection from virtual space to the next line's text", "ab\ncdef",
+         [](standin::Editor& e) {
+             e.select(0, 2, 4);  // anchor past the end of "ab", caret right after "c"
+             e.send(0, standin::SCI_SETSELECTIONNANCHORVIRTUALSPACE, 0, 4);
+         },
+         "ab", "def", Space::Selected},
+        {"the same selection made backwards", "ab\ncdef",
+         [](standin::Editor& e) {
+             e.select(0, 4, 2);
+             e.send(0, standin::SCI_SETSELECTIONNCARETVIRTUALSPACE, 0, 4);
+         },
+         "ab", "def", Space::Selected},
     };
     editor.send(0, standin::SCI_SETVIRTUALSPACEOPTIONS,
                 standin::SCVS_RECTANGULARSELECTION | standin::SCVS_USERACCESSIBLE);
@@ -190,7 +214,7 @@ TEST_F(InsertTableTest, VirtualSpaceIsFilledAndTheTableLandsWhole) {
         EXPECT_EQ(editor.anchor(0), editor.caret(0));
         EXPECT_EQ(editor.send(0, standin::SCI_GETSELECTIONS), 1);
         EXPECT_EQ(editor.replaceSelTexts(0), expectedFragments(1, 1)) << "the fragments as ever";
-        EXPECT_EQ(scintillaMessages(editor, 0), expectedMessages(expectedFragments(1, 1).size(), c.filled));
+        EXPECT_EQ(scintillaMessages(editor, 0), expectedMessages(expectedFragments(1, 1).size(), c.space));
     }
 }
 
@@ -252,7 +276,7 @@ TEST_F(InsertTableShownViewTest, SameFragmentsPaintingSuspendedAndTheCaretLineOn
 
         const auto expected = expectedFragments(c.rows, c.columns);
         EXPECT_EQ(editor.replaceSelTexts(0), expected);
-        EXPECT_EQ(scintillaMessages(editor, 0), expectedMessages(expected.size(), false))
+        EXPECT_EQ(scintillaMessages(editor, 0), expectedMessages(expected.size()))
             << "no Scintilla message but the questions and the fragments";
         EXPECT_EQ(editor.text(0), joined(expected));
         // Off before the first fragment, on again right before the closing one.
@@ -275,6 +299,28 @@ TEST_F(InsertTableShownViewTest, SameFragmentsPaintingSuspendedAndTheCaretLineOn
         EXPECT_GE(line, first);
         EXPECT_LT(line, first + editor.linesOnScreen(0)) << "the caret's line is in view";
     }
+}
+
+// The read-only way out comes before painting is suspended: a view left with its painting
+// off would look frozen, and stop being drawn.
+TEST_F(InsertTableShownViewTest, ReadOnlyLeavesTheViewPainted) {
+    editor.setText(0, "kept as it is");
+    editor.send(0, standin::SCI_SETREADONLY, 1);
+    testing_support::settle(editor);
+    editor.clearMessages();
+    EXPECT_EQ(quorvel::InsertTable(editor.view(0), 3, 3), quorvel::InsertOutcome::ReadOnly);
+    const auto seen = redraws(editor, 0);
+    EXPECT_TRUE(seen.empty() || (seen.size() == 2 && seen[0].on == 0 && seen[1].on == 1))
+        << "no WM_SETREDRAW, or a balanced pair";
+    EXPECT_TRUE(::IsWindowVisible(editor.view(0)));
+    EXPECT_NE(::GetWindowLongW(editor.view(0), GWL_STYLE) & WS_VISIBLE, 0);
+    editor.clearMessages();
+    ::InvalidateRect(editor.view(0), nullptr, TRUE);
+    testing_support::settle(editor);
+    const auto& after = editor.messages(0);
+    EXPECT_TRUE(std::any_of(after.begin(), after.end(), [](const auto& m) { return m.message == WM_PAINT; }))
+        << "the view is still painted";
+    EXPECT_EQ(editor.text(0), "kept as it is");
 }
 
 using Cursors = std::vector<HCURSOR>;
