@@ -90,3 +90,14 @@ add_test(NAME dll_pe_check_refuses_hook COMMAND ${PROJECT_SOURCE_DIR}/tools/chec
   $<TARGET_FILE:QuorvelFaults> ${QUORVEL_ARCH} ${PROJECT_VERSION})
 set_tests_properties(dll_pe_check_refuses_hook PROPERTIES
   PASS_REGULAR_EXPRESSION "FAIL: carries the allocation fault hook")
+
+# The plugin inside Notepad++ itself (tools/real-editor.sh): the driver, and its agent,
+# which a message hook loads into the editor.
+add_library(real_editor_agent SHARED real_editor/agent.cpp)
+target_include_directories(real_editor_agent PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(real_editor_agent PRIVATE quorvel_win32 quorvel_warnings)
+set_target_properties(real_editor_agent PROPERTIES PREFIX "")
+add_executable(real_editor_tests real_editor/real_editor_test.cpp real_editor/driver.cpp)
+target_include_directories(real_editor_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/standin)
+target_link_libraries(real_editor_tests PRIVATE standin_core quorvel_warnings GTest::gtest)
+add_dependencies(real_editor_tests real_editor_agent Quorvel)

@@ -141,5 +141,5 @@ arm64_wine() {
   register_qemu || return 0  # the ARM64 tests say why they cannot run
   step arm64-root "$arm64_root" make_arm64_root "${arm64_packages[@]}" "$(cat "$top/tools/arm64-root")" || return 1
   step arm64-prefix "$build/wine-prefix-arm64" arm64_prefix "$(stamp_of "$arm64_root")" "${prefix_inputs[@]}" || return 1
-  prefix_copies "$build/wine-prefix-arm64" arm64-2 arm64-3
+  prefix_copies "$build/wine-prefix-arm64" arm64-2 arm64-3 real-arm64
 }

@@ -1,0 +1,156 @@
+// The driver's agent inside the editor. A message hook of the driver's loads it into the
+// editor's user-interface thread, where it answers what only the editor's own process can
+// do under Wine: read its menus (process-local there) and send the messages that carry a
+// pointer. It touches nothing unless asked.
+#include <windows.h>
+
+#include <string>
+
+#include "real_editor/agent_protocol.h"
+
+namespace {
+
+using namespace real_editor;
+
+constexpr unsigned SCI_GETLENGTH = 2006;
+constexpr unsigned SCI_SETTEXT = 2181;
+constexpr unsigned SCI_GETTEXT = 2182;
+constexpr unsigned NPPM_GETCURRENTSCINTILLA = 0x400 + 1000 + 4;
+
+HWND agentWindow = nullptr;
+
+struct Found {
+    DWORD process;
+    HWND window;
+};
+
+BOOL CALLBACK findMain(HWND hwnd, LPARAM param) {
+    auto* found = reinterpret_cast<Found*>(param);
+    wchar_t name[32] = {};
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(hwnd, &process);
+    if (process == found->process && ::GetClassNameW(hwnd, name, 32) > 0 && std::wstring(name) == L"Notepad++") {
+        found->window = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND mainWindow() {
+    Found found{::GetCurrentProcessId(), nullptr};
+    ::EnumWindows(findMain, reinterpret_cast<LPARAM>(&found));
+    return found.window;
+}
+
+// The main view, then the second: the editor's first two Scintilla children.
+HWND view(int which) {
+    HWND v = nullptr;
+    for (int i = 0; i <= which; ++i) v = ::FindWindowExW(mainWindow(), v, L"Scintilla", nullptr);
+    return v;
+}
+
+// A menu item's text as the user reads it: no '&', no shortcut after the tab.
+std::wstring itemText(HMENU menu, UINT index) {
+    wchar_t text[256] = {};
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_STRING;
+    info.dwTypeData = text;
+    info.cch = 255;
+    if (!::GetMenuItemInfoW(menu, index, TRUE, &info)) return {};
+    std::wstring shown;
+    for (const wchar_t* c = text; *c != L'\0' && *c != L'\t'; ++c) {
+        if (*c == L'&' && c[1] != L'&') continue;
+        shown += *c;
+    }
+    return shown;
+}
+
+void listMenu(HMENU menu, const std::wstring& path, std::wstring& out) {
+    const int count = ::GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_SUBMENU;
+        if (!::GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info) || (info.fType & MFT_SEPARATOR) != 0) continue;
+        const std::wstring name = path + itemText(menu, static_cast<UINT>(i));
+        if (info.hSubMenu != nullptr) {
+            listMenu(info.hSubMenu, name + L">", out);
+        } else {
+            out += name + L"\t" + std::to_wstring(info.wID) + L"\n";
+        }
+    }
+}
+
+void reply(HWND to, const void* data, std::size_t bytes) {
+    COPYDATASTRUCT answer{};
+    answer.dwData = 0;
+    answer.cbData = static_cast<DWORD>(bytes);
+    answer.lpData = const_cast<void*>(data);
+    ::SendMessageW(to, WM_COPYDATA, reinterpret_cast<WPARAM>(agentWindow), reinterpret_cast<LPARAM>(&answer));
+}
+
+void answer(HWND to, const COPYDATASTRUCT& request) {
+    const auto* payload = static_cast<const char*>(request.lpData);
+    const std::string bytes(payload, payload + request.cbData);
+    switch (request.dwData) {
+        case kMenu: {
+            std::wstring lines;
+            listMenu(::GetMenu(mainWindow()), L"", lines);
+            reply(to, lines.data(), lines.size() * sizeof(wchar_t));
+            break;
+        }
+        case kGetText: {
+            const HWND v = view(bytes.empty() ? 0 : bytes[0]);
+            const auto length = static_cast<std::size_t>(::SendMessageW(v, SCI_GETLENGTH, 0, 0));
+            std::string text(length + 1, '\0');
+            ::SendMessageW(v, SCI_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()));
+            reply(to, text.data(), length);
+            break;
+        }
+        case kSetText: {
+            const std::string text = bytes.empty() ? std::string() : bytes.substr(1);
+            ::SendMessageW(view(bytes.empty() ? 0 : bytes[0]), SCI_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+            reply(to, "ok", 2);
+            break;
+        }
+        case kCurrentScintilla: {
+            int which = -1;
+            ::SendMessageW(mainWindow(), NPPM_GETCURRENTSCINTILLA, 0, reinterpret_cast<LPARAM>(&which));
+            const std::string digits = std::to_string(which);
+            reply(to, digits.data(), digits.size());
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+LRESULT CALLBACK agentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COPYDATA) {
+        answer(reinterpret_cast<HWND>(wParam), *reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+        return TRUE;
+    }
+    return ::DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+LRESULT CALLBACK hook(int code, WPARAM wParam, LPARAM lParam) {
+    if (agentWindow == nullptr) {
+        // Kept loaded for the editor's lifetime, whatever becomes of the hook.
+        HMODULE self = nullptr;
+        ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                             reinterpret_cast<LPCWSTR>(&hook), &self);
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = agentProc;
+        wc.hInstance = self;
+        wc.lpszClassName = kAgentClass;
+        ::RegisterClassW(&wc);
+        agentWindow = ::CreateWindowExW(0, kAgentClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, self, nullptr);
+    }
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+}  // namespace
+
+// The hook procedure, for the driver's SetWindowsHookExW (a plain name on every architecture).
+extern "C" __declspec(dllexport) HOOKPROC agentHook() { return hook; }

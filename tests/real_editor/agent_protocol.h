@@ -1,0 +1,17 @@
+// What the driver and its agent inside the editor say to each other: a WM_COPYDATA request
+// to the agent's window (dwData the request, wParam the driver's window), answered by a
+// WM_COPYDATA back to that window before the request returns.
+#pragma once
+
+namespace real_editor {
+
+inline constexpr wchar_t kAgentClass[] = L"QuorvelRealEditorAgent";
+
+enum Request : unsigned {
+    kMenu = 1,              // every command of the main menu: "Path>To>Item\tid\n" lines, UTF-16
+    kGetText = 2,           // payload: the view (0 or 1); answer: its document, UTF-8
+    kSetText = 3,           // payload: the view, then the text; answer: "ok"
+    kCurrentScintilla = 4,  // answer: what NPPM_GETCURRENTSCINTILLA stores, as digits
+};
+
+}  // namespace real_editor
