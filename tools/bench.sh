@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Reproduces every performance figure: the native generator benchmark, then the Wine
-# benchmark for x86 and x64. Prints tables; never a pass or fail.
+# benchmark for x86 and x64, and, when QUORVEL_NOTEPADPP names a folder of Notepad++'s
+# portable zips, a 50 x 50 table in the editor itself. Prints tables; never a pass or fail.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -20,6 +21,22 @@ tools/wine-session bash -c '
     (cd build/$arch && wine wine_bench.exe)
     echo
   done'
+# In Notepad++ itself, when QUORVEL_NOTEPADPP names a folder of its portable zips.
+if [ -n "${QUORVEL_NOTEPADPP:-}" ]; then
+  for arch in x86 x64; do
+    zip=$(ls "$QUORVEL_NOTEPADPP"/notepad++-*-"$arch".zip 2>/dev/null | head -1)
+    [ -n "$zip" ] || { echo "== Notepad++, $arch: no zip in $QUORVEL_NOTEPADPP"; continue; }
+    dir=$top/build/bench-real-editor/$arch
+    rm -rf "$dir" && mkdir -p "$dir/plugins/Quorvel" && unzip -q "$zip" -d "$dir"
+    cp "build/$arch/plugins/Quorvel/Quorvel.dll" "$dir/plugins/Quorvel/"
+    echo "== in Notepad++ ($(basename "$zip" .zip)), $arch"
+    tools/wine-session wine "build/$arch/real_editor_bench.exe" "$(echo "Z:$dir" | tr / '\\')" </dev/null
+    echo
+  done
+else
+  echo "== in Notepad++: skipped, QUORVEL_NOTEPADPP is not set"
+  echo
+fi
 echo "== package sizes"
 for arch in x86 x64 arm64; do
   printf '%s: Quorvel.dll %s bytes, runtime baseline %s bytes\n' "$arch" \

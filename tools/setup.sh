@@ -21,7 +21,7 @@ early_packages=(dpkg-dev make llvm-14 qemu-user-static xvfb xauth)
 packages=(
   cmake ninja-build python3 python3-pefile python3-jsonschema
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
-  wine wine32:i386 wine64 fonts-wine imagemagick
+  wine wine32:i386 wine64 fonts-wine imagemagick unzip
   googletest libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev clang-format-14
 )
 # npm fetches Zig. A machine with Node.js from elsewhere keeps its own npm. Otherwise npm

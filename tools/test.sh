@@ -14,7 +14,7 @@ bash tools/build.sh x86 x64 arm64 native
 
 logs=build/test-logs
 rm -rf "$logs" && mkdir -p "$logs"
-runs=(format native x86 x86-soak x64 x64-soak arm64 arm64-2 arm64-3 mounts release)
+runs=(format native x86 x86-soak x64 x64-soak arm64 arm64-2 arm64-3 mounts release real-editor)
 # At most two lanes more than there are cores run at once, the longest started first: on a
 # machine with few cores, a dozen Wine lanes at once took longer than a few at a time.
 limit=${QUORVEL_TEST_LANES:-$(($(nproc) + 2))}
@@ -44,6 +44,8 @@ lane arm64 arm64 arm64 -- -R "$arm64_first"
 # elsewhere, and the readers' check of a downloaded zip.
 run release bash -c 'bash tools/package.sh && /usr/bin/python3 tests/check_release_test.py dist \
   && bash tests/reproducible_test.sh && bash tests/verify_release_test.sh'
+# The plugin inside Notepad++ itself, when QUORVEL_NOTEPADPP names the editor's zips.
+run real-editor bash tools/real-editor.sh
 lane x86-soak x86 x86 -- -R '^wine_Soak$'
 lane x64-soak x64 x64 -- -R '^wine_Soak$'
 run native ctest --preset native -j 4

@@ -4,6 +4,7 @@
 // pointer. It touches nothing unless asked.
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 
 #include "real_editor/agent_protocol.h"
@@ -13,6 +14,7 @@ namespace {
 using namespace real_editor;
 
 constexpr unsigned SCI_GETLENGTH = 2006;
+constexpr unsigned SCI_REPLACESEL = 2170;
 constexpr unsigned SCI_SETTEXT = 2181;
 constexpr unsigned SCI_GETTEXT = 2182;
 constexpr unsigned NPPM_GETCURRENTSCINTILLA = 0x400 + 1000 + 4;
@@ -82,6 +84,17 @@ void listMenu(HMENU menu, const std::wstring& path, std::wstring& out) {
     }
 }
 
+// How long `work` takes, in microseconds.
+template <class Work>
+long long microseconds(Work work) {
+    LARGE_INTEGER frequency{}, start{}, end{};
+    ::QueryPerformanceFrequency(&frequency);
+    ::QueryPerformanceCounter(&start);
+    work();
+    ::QueryPerformanceCounter(&end);
+    return (end.QuadPart - start.QuadPart) * 1000000 / frequency.QuadPart;
+}
+
 void reply(HWND to, const void* data, std::size_t bytes) {
     COPYDATASTRUCT answer{};
     answer.dwData = 0;
@@ -118,6 +131,22 @@ void answer(HWND to, const COPYDATASTRUCT& request) {
             int which = -1;
             ::SendMessageW(mainWindow(), NPPM_GETCURRENTSCINTILLA, 0, reinterpret_cast<LPARAM>(&which));
             const std::string digits = std::to_string(which);
+            reply(to, digits.data(), digits.size());
+            break;
+        }
+        case kTimeClick: {
+            HWND button = nullptr;
+            if (bytes.size() == sizeof button) std::memcpy(&button, bytes.data(), sizeof button);
+            const std::string digits =
+                std::to_string(microseconds([button] { ::SendMessageW(button, BM_CLICK, 0, 0); }));
+            reply(to, digits.data(), digits.size());
+            break;
+        }
+        case kTimeReplaceSel: {
+            const std::string text = bytes.empty() ? std::string() : bytes.substr(1);
+            const HWND v = view(bytes.empty() ? 0 : bytes[0]);
+            const std::string digits = std::to_string(microseconds(
+                [v, &text] { ::SendMessageW(v, SCI_REPLACESEL, 0, reinterpret_cast<LPARAM>(text.c_str())); }));
             reply(to, digits.data(), digits.size());
             break;
         }

@@ -12,6 +12,9 @@ enum Request : unsigned {
     kGetText = 2,           // payload: the view (0 or 1); answer: its document, UTF-8
     kSetText = 3,           // payload: the view, then the text; answer: "ok"
     kCurrentScintilla = 4,  // answer: what NPPM_GETCURRENTSCINTILLA stores, as digits
+    // For the benchmark, timed on the editor's thread; answers are microseconds, as digits.
+    kTimeClick = 5,       // payload: a button's handle (pointer-sized); BM_CLICK sent to it
+    kTimeReplaceSel = 6,  // payload: the view, then the text; one SCI_REPLACESEL with it
 };
 
 }  // namespace real_editor

@@ -179,7 +179,7 @@ LRESULT Editor::send(HWND to, UINT message, WPARAM wParam, LPARAM lParam) const 
     return static_cast<LRESULT>(result);
 }
 
-std::string Editor::ask(unsigned request, const std::string& payload) {
+std::string Editor::ask(unsigned request, const std::string& payload, DWORD patience) {
     lastReply.clear();
     replied = false;
     COPYDATASTRUCT data{};
@@ -188,7 +188,7 @@ std::string Editor::ask(unsigned request, const std::string& payload) {
     data.lpData = const_cast<char*>(payload.data());
     DWORD_PTR result = 0;
     if (!::SendMessageTimeoutW(agent_, WM_COPYDATA, reinterpret_cast<WPARAM>(replies_), reinterpret_cast<LPARAM>(&data),
-                               SMTO_NORMAL, kPatience, &result) ||
+                               SMTO_NORMAL, patience, &result) ||
         !replied) {
         return "<no answer from the agent>";
     }
@@ -216,6 +216,19 @@ void Editor::setText(int view, const std::string& text) { ask(kSetText, static_c
 int Editor::currentScintilla() {
     const std::string digits = ask(kCurrentScintilla, {});
     return digits.empty() || digits[0] == '<' ? -1 : std::stoi(digits);
+}
+
+namespace {
+long long number(const std::string& digits) { return digits.empty() || digits[0] == '<' ? -1 : std::stoll(digits); }
+}  // namespace
+
+long long Editor::timeClick(HWND button) {
+    // The plugin's 7,602 fragments take seconds in the editor.
+    return number(ask(kTimeClick, std::string(reinterpret_cast<const char*>(&button), sizeof button), 10 * kPatience));
+}
+
+long long Editor::timeReplaceSel(int view, const std::string& text) {
+    return number(ask(kTimeReplaceSel, static_cast<char>(view) + text));
 }
 
 long Editor::closeAndWait() {

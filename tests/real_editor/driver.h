@@ -69,13 +69,16 @@ public:
     std::string text(int view);
     void setText(int view, const std::string& text);
     int currentScintilla();
+    // Timed on the editor's thread, in microseconds (-1 when the agent did not answer).
+    long long timeClick(HWND button);
+    long long timeReplaceSel(int view, const std::string& text);
 
     // Closes the editor as the user does and waits for it to end; its exit code, or -1.
     long closeAndWait();
 
 private:
     bool startAgent(const std::wstring& agentPath);
-    std::string ask(unsigned request, const std::string& payload);
+    std::string ask(unsigned request, const std::string& payload, DWORD patience = kPatience);
 
     PROCESS_INFORMATION info_{};
     HWND main_ = nullptr;

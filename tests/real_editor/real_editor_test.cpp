@@ -210,6 +210,13 @@ TEST_F(LightEditor, ReadOnlyIsExplainedThenTheSameWindowWrites) {
     select(0, 5, 7);
     editor->command(readOnly);
     ASSERT_EQ(editor->sendView(0, SCI_GETREADONLY), 1);
+    // However this check ends, the checks after it find the document writable.
+    struct Writable {
+        int command;
+        ~Writable() {
+            if (editor->sendView(0, SCI_GETREADONLY) != 0) editor->command(command);
+        }
+    } const writable{readOnly};
     const HWND t = open(L"Create Table", L"Table");
     ASSERT_NE(t, nullptr);
     create(t, L"2", L"2");
@@ -244,8 +251,8 @@ TEST_F(LightEditor, VirtualSpaceTheTableLandsWhole) {
         const HWND box = real_editor::findDescendant(dialog, 6245);
         ASSERT_NE(box, nullptr) << "Enable virtual space";
         EXPECT_EQ(windowText(box), L"Enable virtual space");
-        ::PostMessageW(box, BM_CLICK, 0, 0);
         const LRESULT before = editor->sendView(0, SCI_GETVIRTUALSPACEOPTIONS);
+        ::PostMessageW(box, BM_CLICK, 0, 0);
         EXPECT_TRUE(waitFor([before] { return editor->sendView(0, SCI_GETVIRTUALSPACEOPTIONS) != before; }));
         ::PostMessageW(dialog, WM_CLOSE, 0, 0);
         EXPECT_TRUE(waitFor([dialog] { return !::IsWindowVisible(dialog); }));

@@ -1,0 +1,87 @@
+// A 50 x 50 table in Notepad++ itself: Create pressed in the Table window (the plugin's
+// 7,602 fragments), against the same text sent to the view as one SCI_REPLACESEL. Both
+// are timed on the editor's own thread by the driver's agent, into an empty document of
+// the shown main view. Prints medians; never a pass or fail.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "real_editor/driver.h"
+
+namespace {
+
+constexpr UINT SCI_CLEARALL = 2004;
+constexpr UINT SCI_SETSAVEPOINT = 2014;
+
+std::string table(int rows, int columns) {
+    std::string t = "<table border=\"1\">\n";
+    for (int r = 1; r <= rows; ++r) {
+        t += "\t<tr>\n\t\t";
+        for (int c = 1; c <= columns; ++c)
+            t += "<td>Row " + std::to_string(r) + ", Cell " + std::to_string(c) + "</td>";
+        t += "\n\t</tr>\n";
+    }
+    return t + "\t</table>";
+}
+
+double medianMs(std::vector<long long> us) {
+    std::sort(us.begin(), us.end());
+    return static_cast<double>(us[us.size() / 2]) / 1000.0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: real_editor_bench EDITOR-FOLDER\n");
+        return 2;
+    }
+    const std::string folder = argv[1];
+    real_editor::Editor editor(std::wstring(folder.begin(), folder.end()) + L"\\notepad++.exe");
+    if (!editor.ok()) {
+        std::fprintf(stderr, "real_editor_bench: the editor is not there\n");
+        return 1;
+    }
+    int create = 0;
+    for (const auto& [path, id] : editor.menu()) {
+        if (path == L"Plugins>Quorvel>Create Table") create = id;
+    }
+    if (create == 0) {
+        std::fprintf(stderr, "real_editor_bench: no Plugins>Quorvel>Create Table\n");
+        return 1;
+    }
+    const std::string text = table(50, 50);
+    constexpr int kRuns = 7;
+    std::vector<long long> plugin, once;
+    for (int i = 0; i < kRuns; ++i) {
+        editor.sendView(0, SCI_CLEARALL);
+        const auto before = real_editor::topWindows(editor.process(), L"#32770", L"Table");
+        editor.command(create);
+        HWND window = nullptr;
+        for (const HWND w : real_editor::topWindows(editor.process(), L"#32770", L"Table")) {
+            if (std::find(before.begin(), before.end(), w) == before.end()) window = w;
+        }
+        if (window == nullptr) return 1;
+        real_editor::setWindowText(::GetDlgItem(window, 104), L"50");
+        real_editor::setWindowText(::GetDlgItem(window, 105), L"50");
+        plugin.push_back(editor.timeClick(::GetDlgItem(window, 101)));
+        if (editor.text(0) != text) {
+            std::fprintf(stderr, "real_editor_bench: the plugin's table is not the expected text: %zu bytes, %.80s\n",
+                         editor.text(0).size(), editor.text(0).c_str());
+            return 1;
+        }
+        editor.sendView(0, SCI_CLEARALL);
+        once.push_back(editor.timeReplaceSel(0, text));
+        if (editor.text(0) != text) return 1;
+    }
+    editor.sendView(0, SCI_CLEARALL);
+    editor.sendView(0, SCI_SETSAVEPOINT);
+    std::printf("50 x 50 table in Notepad++, shown main view, medians of %d on the editor's thread:\n", kRuns);
+    std::printf("  Create (7,602 fragments)   %8.1f ms\n", medianMs(plugin));
+    std::printf("  one SCI_REPLACESEL         %8.1f ms\n", medianMs(once));
+    std::printf("  exit code at close         %ld\n", editor.closeAndWait());
+    return 0;
+}
