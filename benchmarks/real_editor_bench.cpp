@@ -16,17 +16,6 @@ namespace {
 constexpr UINT SCI_CLEARALL = 2004;
 constexpr UINT SCI_SETSAVEPOINT = 2014;
 
-std::string table(int rows, int columns) {
-    std::string t = "<table border=\"1\">\n";
-    for (int r = 1; r <= rows; ++r) {
-        t += "\t<tr>\n\t\t";
-        for (int c = 1; c <= columns; ++c)
-            t += "<td>Row " + std::to_string(r) + ", Cell " + std::to_string(c) + "</td>";
-        t += "\n\t</tr>\n";
-    }
-    return t + "\t</table>";
-}
-
 double medianMs(std::vector<long long> us) {
     std::sort(us.begin(), us.end());
     return static_cast<double>(us[us.size() / 2]) / 1000.0;
@@ -45,29 +34,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "real_editor_bench: the editor is not there\n");
         return 1;
     }
-    int create = 0;
-    for (const auto& [path, id] : editor.menu()) {
-        if (path == L"Plugins>Quorvel>Create Table") create = id;
-    }
-    if (create == 0) {
-        std::fprintf(stderr, "real_editor_bench: no Plugins>Quorvel>Create Table\n");
-        return 1;
-    }
-    const std::string text = table(50, 50);
+    const std::string text = real_editor::table(50, 50);
     constexpr int kRuns = 7;
     std::vector<long long> plugin, once;
     for (int i = 0; i < kRuns; ++i) {
         editor.sendView(0, SCI_CLEARALL);
-        const auto before = real_editor::topWindows(editor.process(), L"#32770", L"Table");
-        editor.command(create);
-        HWND window = nullptr;
-        for (const HWND w : real_editor::topWindows(editor.process(), L"#32770", L"Table")) {
-            if (std::find(before.begin(), before.end(), w) == before.end()) window = w;
+        const HWND window = editor.open(L"Plugins>Quorvel>Create Table", L"Table");
+        if (window == nullptr) {
+            std::fprintf(stderr, "real_editor_bench: Plugins>Quorvel>Create Table opened no window\n");
+            return 1;
         }
-        if (window == nullptr) return 1;
-        real_editor::setWindowText(::GetDlgItem(window, 104), L"50");
-        real_editor::setWindowText(::GetDlgItem(window, 105), L"50");
-        plugin.push_back(editor.timeClick(::GetDlgItem(window, 101)));
+        real_editor::setWindowText(::GetDlgItem(window, real_editor::kRows), L"50");
+        real_editor::setWindowText(::GetDlgItem(window, real_editor::kColumns), L"50");
+        plugin.push_back(editor.timeClick(::GetDlgItem(window, real_editor::kCreate)));
         if (editor.text(0) != text) {
             std::fprintf(stderr, "real_editor_bench: the plugin's table is not the expected text: %zu bytes, %.80s\n",
                          editor.text(0).size(), editor.text(0).c_str());

@@ -98,6 +98,6 @@ target_include_directories(real_editor_agent PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
 target_link_libraries(real_editor_agent PRIVATE quorvel_win32 quorvel_warnings)
 set_target_properties(real_editor_agent PROPERTIES PREFIX "")
 add_executable(real_editor_tests real_editor/real_editor_test.cpp real_editor/driver.cpp)
-target_include_directories(real_editor_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/standin)
-target_link_libraries(real_editor_tests PRIVATE standin_core quorvel_warnings GTest::gtest)
+target_include_directories(real_editor_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(real_editor_tests PRIVATE wine_support quorvel_warnings GTest::gtest)
 add_dependencies(real_editor_tests real_editor_agent Quorvel)

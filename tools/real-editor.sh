@@ -15,35 +15,33 @@ fi
 folder=$QUORVEL_NOTEPADPP
 out=$top/build/real-editor
 rm -rf "$out" && mkdir -p "$out"
-declare -A preset=([x86]=x86 [x64]=x64 [arm64]=arm64)
+declare -A zips=()
 archs=()
 for zip in "$folder"/notepad++-*-x86.zip "$folder"/notepad++-*-x64.zip "$folder"/notepad++-*-arm64.zip; do
   [ -f "$zip" ] || continue
   arch=${zip##*-}; arch=${arch%.zip}
   [ -z "${QUORVEL_REAL_EDITOR_ARCHS:-}" ] || [[ " $QUORVEL_REAL_EDITOR_ARCHS " == *" $arch "* ]] || continue
   archs+=("$arch")
+  zips[$arch]=$zip
 done
 [ ${#archs[@]} -gt 0 ] || { echo "real editor: no notepad++-*-{x86,x64,arm64}.zip in $folder"; exit 1; }
 
-run_arch() { # arch zip
-  local arch=$1 zip=$2 bin=$top/build/${preset[$1]} dir=$out/$1
+win() { echo "Z:$1" | tr / '\\'; }  # the path as Wine sees it
+run_arch() { # arch
+  local arch=$1 bin=$top/build/$1 dir=$out/$1
   for copy in light dark; do
-    mkdir -p "$dir/$copy" && unzip -q "$zip" -d "$dir/$copy" || return 1
-    mkdir -p "$dir/$copy/plugins/Quorvel"
+    mkdir -p "$dir/$copy/plugins/Quorvel" && unzip -q "${zips[$arch]}" -d "$dir/$copy" || return 1
     cp "$bin/plugins/Quorvel/Quorvel.dll" "$dir/$copy/plugins/Quorvel/" || return 1
   done
-  local win
-  win() { echo "Z:$1" | tr / '\\'; }
-  QUORVEL_WINE_LANE=real-$arch QUORVEL_WINE_ARCH=${preset[$arch]} tools/wine-session bash -c '
-    if [ "$QUORVEL_WINE_ARCH" = arm64 ]; then run=("$1/tools/wine-run-arm64"); else run=("$1/tools/wine-run"); fi
-    exec "${run[@]}" "$2" "${@:3}"' real-editor "$top" "$bin/real_editor_tests.exe" \
+  local runner=tools/wine-run
+  [ "$arch" = arm64 ] && runner=tools/wine-run-arm64
+  QUORVEL_WINE_LANE=real-$arch QUORVEL_WINE_ARCH=$arch tools/wine-session "$runner" "$bin/real_editor_tests.exe" \
     --light="$(win "$dir/light")" --dark="$(win "$dir/dark")" --arch="$arch"
 }
 
 pids=()
 for arch in "${archs[@]}"; do
-  zip=$(ls "$folder"/notepad++-*-"$arch".zip | head -1)
-  run_arch "$arch" "$zip" >"$out/$arch.log" 2>&1 </dev/null &
+  run_arch "$arch" >"$out/$arch.log" 2>&1 </dev/null &
   pids+=($!)
 done
 for pid in "${pids[@]}"; do wait "$pid"; done

@@ -1,5 +1,6 @@
 #include "real_editor/driver.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "screenshot.h"
@@ -61,6 +62,18 @@ BOOL CALLBACK collect(HWND hwnd, LPARAM param) {
 }
 
 }  // namespace
+
+std::string table(int rows, int columns) {
+    std::string t = "<table border=\"1\">\n";
+    for (int r = 1; r <= rows; ++r) {
+        t += "\t<tr>\n\t\t";
+        for (int c = 1; c <= columns; ++c) {
+            t += "<td>Row " + std::to_string(r) + ", Cell " + std::to_string(c) + "</td>";
+        }
+        t += "\n\t</tr>\n";
+    }
+    return t + "\t</table>";
+}
 
 std::wstring windowText(HWND hwnd) {
     wchar_t text[4096] = {};
@@ -126,7 +139,7 @@ Editor::Editor(const std::wstring& exe) {
         error_ = L"the main window has no two Scintilla views";
         return;
     }
-    if (!startAgent(besideThisProgram(L"real_editor_agent.dll"))) return;
+    startAgent(besideThisProgram(L"real_editor_agent.dll"));
 }
 
 bool Editor::startAgent(const std::wstring& agentPath) {
@@ -209,18 +222,34 @@ std::vector<std::pair<std::wstring, int>> Editor::menu() {
     return items;
 }
 
+namespace {
+// An answer of digits, or -1 for none.
+long long number(const std::string& digits) { return digits.empty() || digits[0] == '<' ? -1 : std::stoll(digits); }
+}  // namespace
+
 std::string Editor::text(int view) { return ask(kGetText, std::string(1, static_cast<char>(view))); }
 
 void Editor::setText(int view, const std::string& text) { ask(kSetText, static_cast<char>(view) + text); }
 
-int Editor::currentScintilla() {
-    const std::string digits = ask(kCurrentScintilla, {});
-    return digits.empty() || digits[0] == '<' ? -1 : std::stoi(digits);
+int Editor::currentScintilla() { return static_cast<int>(number(ask(kCurrentScintilla, {}))); }
+
+int Editor::commandAt(const std::wstring& path) {
+    for (const auto& [itemPath, id] : menu()) {
+        if (itemPath == path) return id;
+    }
+    return 0;
 }
 
-namespace {
-long long number(const std::string& digits) { return digits.empty() || digits[0] == '<' ? -1 : std::stoll(digits); }
-}  // namespace
+HWND Editor::open(const std::wstring& path, const wchar_t* title) {
+    const auto before = topWindows(process(), L"#32770", title);
+    const int id = commandAt(path);
+    if (id == 0) return nullptr;
+    command(id);
+    for (const HWND w : topWindows(process(), L"#32770", title)) {
+        if (std::find(before.begin(), before.end(), w) == before.end()) return w;
+    }
+    return nullptr;
+}
 
 long long Editor::timeClick(HWND button) {
     // The plugin's 7,602 fragments take seconds in the editor.

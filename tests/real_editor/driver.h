@@ -31,6 +31,13 @@ bool waitFor(Condition done, DWORD ms = kPatience) {
     }
 }
 
+// The plugin's controls, by id.
+inline constexpr int kCreate = 101, kRows = 104, kColumns = 105;
+inline constexpr int kAboutDescription = 201, kAboutClose = 202, kAboutVersion = 203;
+
+// The table as the user should find it, written out from what it must look like.
+std::string table(int rows, int columns);
+
 // A window's text read with WM_GETTEXT, which Wine carries across processes.
 std::wstring windowText(HWND hwnd);
 bool setWindowText(HWND hwnd, const std::wstring& text);
@@ -63,6 +70,11 @@ public:
     }
     // Runs a menu command as the menu does, returning when it has returned.
     void command(int id) const { send(main_, WM_COMMAND, static_cast<WPARAM>(id), 0); }
+    // The menu command at that path ("Plugins>Quorvel>About"), as the menu shows it; 0 when
+    // there is none.
+    int commandAt(const std::wstring& path);
+    // Runs the command at that path and gives the dialog titled `title` that it opened.
+    HWND open(const std::wstring& path, const wchar_t* title);
 
     // The agent's answers.
     std::vector<std::pair<std::wstring, int>> menu();  // every command, in menu order

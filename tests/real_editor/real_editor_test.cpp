@@ -4,17 +4,23 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "real_editor/driver.h"
-#include "screenshot.h"
+#include "wine_support.h"
 
 namespace {
 
 using real_editor::Editor;
+using real_editor::kAboutClose;
+using real_editor::kAboutDescription;
+using real_editor::kAboutVersion;
+using real_editor::kColumns;
+using real_editor::kCreate;
+using real_editor::kRows;
+using real_editor::table;
 using real_editor::waitFor;
 using real_editor::windowText;
 
@@ -32,45 +38,17 @@ constexpr UINT SCI_SETSELECTIONNANCHORVIRTUALSPACE = 2582;
 constexpr UINT SCI_GETVIRTUALSPACEOPTIONS = 2597;
 constexpr LRESULT SCVS_USERACCESSIBLE = 2;
 constexpr UINT NPPM_ISDARKMODEENABLED = 0x400 + 1000 + 107;
-// The plugin's controls.
-constexpr int kCreate = 101, kRows = 104, kColumns = 105;
-constexpr int kAboutDescription = 201, kAboutClose = 202, kAboutVersion = 203;
-
 std::string narrow(const std::wstring& s) {
     std::string out;
     for (const wchar_t c : s) out += c < 0x80 ? static_cast<char>(c) : '?';
     return out;
 }
 
-// The table as the user should find it, written out here from what it must look like.
-std::string table(int rows, int columns) {
-    std::string t = "<table border=\"1\">\n";
-    for (int r = 1; r <= rows; ++r) {
-        t += "\t<tr>\n\t\t";
-        for (int c = 1; c <= columns; ++c) {
-            t += "<td>Row " + std::to_string(r) + ", Cell " + std::to_string(c) + "</td>";
-        }
-        t += "\n\t</tr>\n";
-    }
-    return t + "\t</table>";
-}
-
-std::string readFile(const std::wstring& path) {
-    std::string bytes;
-    std::FILE* f = _wfopen(path.c_str(), L"rb");
-    if (f == nullptr) return "<missing>";
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
-    std::fclose(f);
-    return bytes;
-}
+std::string readFile(const std::wstring& path) { return testing_support::readBytes(path); }
 
 void writeFile(const std::wstring& path, const std::string& bytes) {
-    std::FILE* f = _wfopen(path.c_str(), L"wb");
-    ASSERT_NE(f, nullptr) << narrow(path);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+    testing_support::writeBytes(path, bytes);
+    ASSERT_TRUE(testing_support::exists(path)) << narrow(path);
 }
 
 // One editor for a whole suite: each start costs seconds, and tens of them under emulation.
@@ -92,23 +70,10 @@ protected:
     static std::vector<HWND> windows(const wchar_t* title) {
         return real_editor::topWindows(editor->process(), L"#32770", title);
     }
-    // The menu command at that path, as the menu shows it; 0 when there is none.
-    static int commandAt(const std::wstring& path) {
-        for (const auto& [itemPath, id] : editor->menu()) {
-            if (itemPath == path) return id;
-        }
-        return 0;
-    }
+    static int commandAt(const std::wstring& path) { return editor->commandAt(path); }
     // Runs the plugin's command and gives the window it opened.
     static HWND open(const wchar_t* command, const wchar_t* title) {
-        const auto before = windows(title);
-        const int id = commandAt(std::wstring(L"Plugins>Quorvel>") + command);
-        if (id == 0) return nullptr;
-        editor->command(id);
-        for (const HWND w : windows(title)) {
-            if (std::find(before.begin(), before.end(), w) == before.end()) return w;
-        }
-        return nullptr;
+        return editor->open(std::wstring(L"Plugins>Quorvel>") + command, title);
     }
     static void click(HWND window, int button) { ::PostMessageW(::GetDlgItem(window, button), BM_CLICK, 0, 0); }
     static bool gone(HWND window) {
