@@ -16,6 +16,7 @@ TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CHECK = os.path.join(TOP, "tools", "check-release")
 sys.path.insert(0, os.path.join(TOP, "tools"))
 import pe  # noqa: E402
+from package import NOTICES  # noqa: E402
 
 DIST = None
 ARCHES = ("x86", "x64", "arm64")
@@ -69,6 +70,11 @@ class Releases:
             f.write(data)
         return path
 
+    def notices(self):
+        """The files a release's zip holds beside the DLL, as the packaged zips hold them."""
+        with zipfile.ZipFile(self.zip_path("x64")) as z:
+            return [(name, z.read(name)) for name in NOTICES]
+
     def zip(self, files):
         path = self.write("release.zip", b"")
         with zipfile.ZipFile(path, "w") as z:
@@ -121,6 +127,14 @@ class CheckReleaseTest(unittest.TestCase):
             self.assertIn(needed, record)
         self.assertNotIn("(not installed)", record)
 
+    def test_each_zip_holds_the_dll_and_the_notices(self):
+        for arch in ARCHES:
+            with zipfile.ZipFile(self.r.zip_path(arch)) as z:
+                self.assertEqual(z.namelist(), ["Quorvel.dll"] + list(NOTICES), arch)
+                for name in NOTICES:
+                    with open(os.path.join(TOP, name), "rb") as f:
+                        self.assertEqual(z.read(name), f.read(), "%s in the %s zip" % (name, arch))
+
     def test_the_version_comes_from_the_version_resource(self):
         for arch in ARCHES:
             image = pe.load(with_decoy_version(self.r.dll(arch)))
@@ -132,9 +146,12 @@ class CheckReleaseTest(unittest.TestCase):
         x64, x86 = r.zip_path("x64"), r.zip_path("x86")
         dll64 = r.dll("x64")
         nested, _ = r.zip([("Quorvel/Quorvel.dll", r.dll("x86"))])
-        extra, _ = r.zip([("Quorvel.dll", dll64), ("readme.txt", b"read me")])
-        twice, _ = r.zip([("Quorvel.dll", dll64), ("QUORVEL.DLL", dll64)])
-        decoy, _ = r.zip([("Quorvel.dll", with_decoy_version(dll64))])
+        notices = r.notices()
+        extra, _ = r.zip([("Quorvel.dll", dll64)] + notices + [("readme.txt", b"read me")])
+        twice, _ = r.zip([("Quorvel.dll", dll64), ("QUORVEL.DLL", dll64)] + notices)
+        decoy, _ = r.zip([("Quorvel.dll", with_decoy_version(dll64))] + notices)
+        bare, _ = r.zip([("Quorvel.dll", dll64)])
+        notices_twice, _ = r.zip([("Quorvel.dll", dll64)] + notices + notices[:1])
         upper = r.entry("x64")
         upper["id"] = upper["id"].upper()
         wrong_hash = r.entry("x64")
@@ -165,6 +182,10 @@ class CheckReleaseTest(unittest.TestCase):
              REFUSED, ACCEPTED, "'homepage' is a required property"),
             ("another file beside the DLL", r.entry_for("x64", extra), extra, "x64", ACCEPTED, REFUSED,
              "it also holds readme.txt"),
+            ("the DLL without the notices", r.entry_for("x64", bare), bare, "x64", ACCEPTED, REFUSED,
+             "it lacks LICENSE, THIRD-PARTY-NOTICES"),
+            ("a notice twice", r.entry_for("x64", notices_twice), notices_twice, "x64", ACCEPTED, REFUSED,
+             "it also holds LICENSE"),
             ("two DLLs whose names differ in case", r.entry_for("x64", twice), twice, "x64", ACCEPTED, REFUSED,
              "on Windows these unpack to one file"),
             ("a decoy 9.9.9.9 outside the version resource", r.entry_for("x64", decoy, version="9.9.9.9"), decoy,

@@ -19,18 +19,25 @@ expect_rc() { # what, got, want
 
 # Downloads as a reader keeps them, in dist/ beside the build's own files.
 downloads=dist/downloads
-rm -rf "$downloads" && mkdir -p "$downloads"/{same,rezipped,header,code}
+rm -rf "$downloads" && mkdir -p "$downloads"/{same,rezipped,notice,header,code}
 cp "$zip" "$record" "$downloads/same/"
 "$py" - "$zip" "$downloads" <<'EOF'
 import sys, zipfile
 src, out = sys.argv[1], sys.argv[2]
 with zipfile.ZipFile(src) as z:
-    info = z.infolist()[0]
-    dll = bytearray(z.read(info))
-def write(path, data, date_time=info.date_time):
+    infos = z.infolist()
+    files = {i.filename: z.read(i) for i in infos}
+info = infos[0]
+dll = bytearray(files[info.filename])
+def write(path, data, date_time=info.date_time, notices=None):
+    """The release's zip with its DLL replaced, its other entries (the notices) as given."""
     with zipfile.ZipFile(path, "w") as z:
         z.writestr(zipfile.ZipInfo(info.filename, date_time=date_time), bytes(data), zipfile.ZIP_DEFLATED)
-write(out + "/rezipped/Quorvel-1.0.0-x64.zip", dll, (2001, 2, 3, 4, 5, 6))  # the same DLL, zipped otherwise
+        for i in infos[1:]:
+            body = files[i.filename] if notices is None else notices.get(i.filename, files[i.filename])
+            z.writestr(zipfile.ZipInfo(i.filename, date_time=date_time), body, zipfile.ZIP_DEFLATED)
+write(out + "/rezipped/Quorvel-1.0.0-x64.zip", dll, (2001, 2, 3, 4, 5, 6))  # the same files, zipped otherwise
+write(out + "/notice/Quorvel-1.0.0-x64.zip", dll, notices={"LICENSE": b"another license\n"})
 e_lfanew = int.from_bytes(dll[0x3C:0x40], "little")
 stamp = e_lfanew + 8  # the COFF header's TimeDateStamp
 header = bytearray(dll); header[stamp] ^= 1
@@ -43,14 +50,16 @@ EOF
 before=$(cd dist && find . -type f | sort | xargs sha256sum)
 
 out=$(bash tools/verify-release "$downloads"/same/Quorvel-1.0.0-x64.zip "$downloads"/rezipped/Quorvel-1.0.0-x64.zip \
-  "$downloads"/header/Quorvel-1.0.0-x64.zip "$downloads"/code/Quorvel-1.0.0-x64.zip 2>&1)
+  "$downloads"/notice/Quorvel-1.0.0-x64.zip "$downloads"/header/Quorvel-1.0.0-x64.zip \
+  "$downloads"/code/Quorvel-1.0.0-x64.zip 2>&1)
 expect_rc "a changed zip among them" $? 1
 expect "the build record beside the first zip is read" "$out" "build record: this machine builds with the release's tools"
 expect "the release itself" "$out" "Quorvel-1.0.0-x64.zip: identical to the build of $(git rev-parse --short HEAD)"
 expect "the same DLL zipped otherwise" "$out" "but holds a byte-identical Quorvel.dll"
+expect "a changed notice beside the same DLL" "$out" "holds a byte-identical Quorvel.dll, but not the build's LICENSE"
 expect "a changed header field" "$out" "(IMAGE_FILE_HEADER.TimeDateStamp)"
 expect "changed code" "$out" "(section .text)"
-[ "$(grep -c DIFFERS <<<"$out")" = 3 ] && echo "ok: three differ" || { echo "FAIL: not three DIFFERS in:"; echo "$out"; fails=$((fails + 1)); }
+[ "$(grep -c DIFFERS <<<"$out")" = 4 ] && echo "ok: four differ" || { echo "FAIL: not four DIFFERS in:"; echo "$out"; fails=$((fails + 1)); }
 after=$(cd dist && find . -type f | sort | xargs sha256sum)
 if [ "$before" = "$after" ]; then echo "ok: dist/ and the zips given are as they were"; else
   echo "FAIL: dist/ changed:"; diff <(echo "$before") <(echo "$after"); fails=$((fails + 1)); fi

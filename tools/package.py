@@ -4,9 +4,10 @@
 Writes OUT/Quorvel-VERSION-ARCH.zip for each DLL, for each architecture
 OUT/plugin-list-ARCH.json, the entry the editor's plugin lists take, the build record
 OUT/Quorvel-VERSION.buildinfo (tools/buildinfo.py), and OUT/SHA256SUMS over the zips and
-the record. A zip
-holds Quorvel.dll at its root, with its time taken from EPOCH (seconds, the time of the
-commit) and fixed attributes, so that the same DLL always gives the same zip.
+the record. A zip holds, at its root and in this order, Quorvel.dll, LICENSE and
+THIRD-PARTY-NOTICES (what the runtimes linked into the DLL ask to go with it), each with
+its time taken from EPOCH (seconds, the time of the commit) and fixed attributes, so that
+the same sources always give the same zip.
 """
 import hashlib
 import json
@@ -19,6 +20,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import buildinfo  # noqa: E402
 
 FOLDER = "Quorvel"
+TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+NOTICES = ("LICENSE", "THIRD-PARTY-NOTICES")
 
 
 def entry(version, digest, address):
@@ -37,12 +40,17 @@ def entry(version, digest, address):
 def write_zip(path, dll_bytes, epoch):
     # A zip's times are local DOS times with no zone: the commit's time in UTC, whatever TZ says.
     stamp = time.gmtime(max(epoch, 315532800))[:6]  # DOS times start in 1980
-    info = zipfile.ZipInfo(FOLDER + ".dll", date_time=stamp)
-    info.compress_type = zipfile.ZIP_DEFLATED
-    info.create_system = 3  # Unix, with the mode below whatever the umask was
-    info.external_attr = 0o100644 << 16
+    files = [(FOLDER + ".dll", dll_bytes)]
+    for name in NOTICES:
+        with open(os.path.join(TOP, name), "rb") as f:
+            files.append((name, f.read()))
     with zipfile.ZipFile(path, "w") as z:
-        z.writestr(info, dll_bytes, compresslevel=9)
+        for name, data in files:
+            info = zipfile.ZipInfo(name, date_time=stamp)
+            info.compress_type = zipfile.ZIP_DEFLATED
+            info.create_system = 3  # Unix, with the mode below whatever the umask was
+            info.external_attr = 0o100644 << 16
+            z.writestr(info, data, compresslevel=9)
 
 
 def main(argv):
