@@ -21,12 +21,16 @@ if(DEFINED QUORVEL_ZIG_LIB)
   file(GLOB _unwind_sources ${QUORVEL_ZIG_LIB}/libunwind/src/*.c ${QUORVEL_ZIG_LIB}/libunwind/src/*.cpp
     ${QUORVEL_ZIG_LIB}/libunwind/src/*.S)
   add_library(quorvel_unwind STATIC ${_unwind_sources})
-  target_compile_definitions(quorvel_unwind PRIVATE _LIBUNWIND_HIDE_SYMBOLS _LIBUNWIND_IS_NATIVE_ONLY)
+  # Its messages on the way to abort() through msvcrt's own fprintf, not MinGW's printf
+  # formatting and gdtoa, which the DLL would carry only for them.
+  target_compile_definitions(quorvel_unwind PRIVATE _LIBUNWIND_HIDE_SYMBOLS _LIBUNWIND_IS_NATIVE_ONLY __USE_MINGW_ANSI_STDIO=0)
   target_include_directories(quorvel_unwind PRIVATE ${QUORVEL_ZIG_LIB}/libunwind/include)
   target_compile_options(quorvel_unwind PRIVATE -w $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
-  # And libc++abi's exception records, which would outlive the DLL.
-  add_library(quorvel_eh_globals OBJECT ${PROJECT_SOURCE_DIR}/runtime/eh_globals_libcxxabi.cpp)
-  link_libraries(quorvel_unwind quorvel_eh_globals)
+  # And libc++abi's exception records, which would outlive the DLL, and its talkative
+  # terminate handler.
+  add_library(quorvel_libcxxabi OBJECT ${PROJECT_SOURCE_DIR}/runtime/eh_globals_libcxxabi.cpp
+    ${PROJECT_SOURCE_DIR}/runtime/terminate_libcxxabi.cpp)
+  link_libraries(quorvel_unwind quorvel_libcxxabi)
 endif()
 
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
@@ -98,6 +102,11 @@ add_library(Quorvel SHARED frame/exports.cpp frame/Quorvel.def ${QUORVEL_VERSION
 target_link_libraries(Quorvel PRIVATE quorvel_core quorvel_runtime quorvel_warnings)
 set_target_properties(Quorvel PROPERTIES PREFIX "" OUTPUT_NAME Quorvel
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/plugins/Quorvel)
+# Its link map beside it, for the notices test (tests/notices_test.py): what of the runtimes
+# the DLL carries. The DLL's bytes do not depend on it.
+if(MINGW)
+  target_link_options(Quorvel PRIVATE -Wl,-Map=${CMAKE_BINARY_DIR}/plugins/Quorvel/Quorvel.map)
+endif()
 quorvel_strip(Quorvel)
 
 # The stand-in editor.

@@ -50,6 +50,12 @@ foreach(bad BadExports NoCommands)
   add_dependencies(wine_tests ${bad})
 endforeach()
 
+# An escaped exception under the DLLs' own terminate handler: abort(), and not a word.
+add_executable(terminate_probe fixtures/terminate_probe.cpp)
+target_link_libraries(terminate_probe PRIVATE quorvel_core quorvel_runtime quorvel_warnings)
+add_test(NAME terminate_quiet COMMAND terminate_probe)
+set_tests_properties(terminate_quiet PROPERTIES RESOURCE_LOCK wine-prefix TIMEOUT 120)
+
 # The plugin built with allocation functions that count and can fail a chosen call, for the
 # allocation sweep. Only the tests load it; tools/check-dll shows the packaged DLL has no hook.
 add_library(QuorvelFaults SHARED ${PROJECT_SOURCE_DIR}/frame/exports.cpp fixtures/alloc_faults.cpp

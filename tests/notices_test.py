@@ -1,0 +1,168 @@
+#!/usr/bin/python3
+"""notices_test.py BUILD: THIRD-PARTY-NOTICES names exactly what the DLLs carry from others,
+as their link maps (BUILD/ARCH/plugins/Quorvel/Quorvel.map, written by the build) show it.
+Each archive member or object the linker took in is attributed to a component, and each
+component to the numbered notice section that names it; a member from a component with no
+section fails, and so does a section no DLL needs."""
+import os
+import re
+import sys
+import unittest
+
+TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BUILD = None
+ARCHES = ("x86", "x64", "arm64")
+
+GCC = "GCC's runtime"
+MINGW = "The MinGW-w64 runtime"
+LLVM = "LLVM's libc++, libc++abi and libunwind"
+COMPILER_RT = "Zig's compiler_rt"
+ZIG_MINGW = "The MinGW-w64 runtime, as Zig ships it"
+GDTOA = "gdtoa and mingw_pformat, in the MinGW-w64 runtime"
+
+# Where each archive (by its name) or object of a map comes from, per tool chain. Windows'
+# import libraries are part of the MinGW-w64 runtime in both.
+IMPORTS = ("kernel32", "user32", "gdi32", "comctl32", "advapi32", "shell32", "ole32", "oleaut32")
+GNU_COMPONENTS = dict(
+    {"libstdc++.a": GCC, "libgcc.a": GCC, "libgcc_eh.a": GCC, "crtbegin.o": GCC, "crtend.o": GCC,
+     "libmingw32.a": MINGW, "libmingwex.a": MINGW, "libmsvcrt.a": MINGW, "dllcrt2.o": MINGW},
+    **{"lib%s.a" % name: MINGW for name in IMPORTS})
+LLD_COMPONENTS = dict(
+    {"c++": LLVM, "c++abi": LLVM, "libquorvel_unwind": LLVM, "compiler_rt": COMPILER_RT,
+     "mingw32": ZIG_MINGW, "mingwex": ZIG_MINGW, "msvcrt-os": ZIG_MINGW, "msvcrt": ZIG_MINGW,
+     "dllcrt2.obj": ZIG_MINGW},
+    **{name: ZIG_MINGW for name in IMPORTS})
+# Members of the MinGW-w64 runtime under notices of their own: gdtoa's sources and the
+# printf formatting built on it.
+GDTOA_MEMBERS = {
+    "arithchk", "dmisc", "dtoa", "g__fmt", "g_dfmt", "g_ffmt", "g_xfmt", "gd_arith", "gd_qnan", "gdtoa",
+    "gdtoa_fltrnds", "gethex", "gmisc", "hd_init", "hexnan", "misc", "qnan", "smisc", "strtodg", "strtodnrp",
+    "strtof", "strtopx", "sum", "ulp", "mingw_pformat"}
+# Ours: the project's own libraries and objects, the module definition and the resource.
+OURS = re.compile(r"^(libquorvel_(core|portable)(\.a)?|.*\.cpp\.obj|Quorvel\.def|version\.rc\.res|<linker-defined>)$")
+
+
+def gnu_members(text):
+    """(archive, member) for each archive member GNU ld took in, and (object, None) for each
+    object it loaded, from a map written with -Wl,-Map."""
+    included = text.split("Archive member included to satisfy reference by file (symbol)", 1)[1]
+    included = included.split("\nDiscarded input sections", 1)[0]
+    found = {(os.path.basename(m.group(1)), m.group(2))
+             for m in re.finditer(r"^(\S+)\((\S+)\)$", included, re.M)}
+    found |= {(os.path.basename(path), None) for path in re.findall(r"^LOAD (\S+\.o(?:bj)?)$", text, re.M)}
+    return found
+
+
+def lld_members(text):
+    """(library, member) or (object, None) for each input that gave the DLL a symbol, from a
+    map written by lld-link's -MAP."""
+    found = set()
+    for source in re.findall(r"^\s+[0-9a-f]{4}:[0-9a-f]{8}\s+\S+\s+[0-9a-f]{16}\s+(?:f\s+)?(?:i\s+)?(\S+)$", text,
+                             re.M):
+        lib, _, member = source.rpartition(":")
+        found.add((lib, member) if lib else (member, None))
+    return found
+
+
+def component(source, member, table):
+    """The notice section a map's input needs, None for ours, or "?" when nothing says."""
+    if OURS.match(source):
+        return None
+    owner = table.get(source, "?")
+    stem = re.sub(r"^lib(32|64)_lib\w+_a-", "", os.path.splitext(member or "")[0])
+    return GDTOA if owner in (MINGW, ZIG_MINGW) and stem in GDTOA_MEMBERS else owner
+
+
+def needed(arch, text):
+    """The notice sections the DLL of `arch` needs, and the inputs nothing attributes."""
+    if text.lstrip().startswith("no map"):
+        raise AssertionError("the %s map was not written: %s" % (arch, text.strip().splitlines()[0]))
+    gnu = arch != "arm64"
+    members = gnu_members(text) if gnu else lld_members(text)
+    table = GNU_COMPONENTS if gnu else LLD_COMPONENTS
+    sections, unknown = set(), set()
+    for source, member in members:
+        c = component(source, member, table)
+        if c == "?":
+            unknown.add("%s(%s)" % (source, member) if member else source)
+        elif c is not None:
+            sections.add(c)
+    return sections, unknown
+
+
+def notice_sections(text):
+    """Each numbered section of the notices: its title and the architectures it is for."""
+    found = {}
+    for title, arches in re.findall(r"^=+\n\d+\. (.+) \(([^)]*)\)\n=+$", text, re.M):
+        found[title] = {a.strip() for a in arches.split(",")}
+    return found
+
+
+def mismatches(maps, notices):
+    """What the notices lack, and what they hold that no DLL needs, as sentences."""
+    sections = notice_sections(notices)
+    problems = []
+    wanted = {}
+    for arch, text in maps.items():
+        need, unknown = needed(arch, text)
+        for source in sorted(unknown):
+            problems.append("%s: %s comes from a component this test cannot name" % (arch, source))
+        for title in sorted(need):
+            wanted.setdefault(title, set()).add(arch)
+            if arch not in sections.get(title, ()):
+                problems.append("%s: carries %s, which THIRD-PARTY-NOTICES does not name for %s" % (arch, title, arch))
+    for title, arches in sorted(sections.items()):
+        for arch in sorted(arches - wanted.get(title, set())):
+            problems.append("%s: THIRD-PARTY-NOTICES names %s, which the DLL does not carry" % (arch, title))
+    return problems
+
+
+def read(path):
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return f.read()
+
+
+class NoticesTest(unittest.TestCase):
+    def setUp(self):
+        self.maps = {}
+        for arch in ARCHES:
+            path = os.path.join(BUILD, arch, "plugins", "Quorvel", "Quorvel.map")
+            self.assertTrue(os.path.isfile(path), "no link map at %s: build the %s preset" % (path, arch))
+            self.maps[arch] = read(path)
+        self.notices = read(os.path.join(TOP, "THIRD-PARTY-NOTICES"))
+
+    def test_the_notices_match_the_maps(self):
+        self.assertEqual(mismatches(self.maps, self.notices), [])
+
+    def test_every_map_shows_the_runtimes(self):
+        # A map read as empty would match notices that name nothing.
+        for arch in ARCHES:
+            need, _ = needed(arch, self.maps[arch])
+            self.assertIn(GCC if arch != "arm64" else LLVM, need, arch)
+
+    def test_a_notice_removed_is_missed(self):
+        for title in (GCC, MINGW, LLVM, ZIG_MINGW):
+            with self.subTest(title):
+                cut = re.sub(r"^=+\n\d+\. %s \([^)]*\)\n=+$" % re.escape(title), "", self.notices, flags=re.M)
+                self.assertNotEqual(cut, self.notices)
+                self.assertTrue(any(title in p and "does not name" in p for p in mismatches(self.maps, cut)))
+
+    def test_a_gdtoa_member_needs_its_notice(self):
+        # The arm64 map with a gdtoa member taken in, as libc++abi's default terminate
+        # handler would take it.
+        line = " 0001:00000000       __gdtoa                    0000000180001000     mingwex:gdtoa.obj\n"
+        maps = dict(self.maps, arm64=self.maps["arm64"] + line)
+        problems = mismatches(maps, self.notices)
+        self.assertTrue(any(GDTOA in p and "does not name" in p for p in problems), problems)
+
+    def test_an_unknown_archive_is_reported(self):
+        line = " 0001:00000000       somethingElse              0000000180001000     libsomebody:else.obj\n"
+        problems = mismatches(dict(self.maps, arm64=self.maps["arm64"] + line), self.notices)
+        self.assertIn("arm64: libsomebody(else.obj) comes from a component this test cannot name", problems)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        sys.exit("notices_test.py: give the build folder (build/) that holds the x86, x64 and arm64 builds")
+    BUILD = sys.argv.pop(1)
+    unittest.main(verbosity=2)
