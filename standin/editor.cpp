@@ -168,7 +168,9 @@ void Editor::onClose() { ::DestroyWindow(main_); }
 void Editor::layout() noexcept {
     RECT client{};
     ::GetClientRect(main_, &client);
-    const int half = (client.right - client.left) / 2;
+    // As in the editor, a hidden second view leaves the first the whole width.
+    const bool both = views_[1] != nullptr && (::GetWindowLongW(views_[1], GWL_STYLE) & WS_VISIBLE) != 0;
+    const int half = (client.right - client.left) / (both ? 2 : 1);
     if (views_[0] != nullptr) ::MoveWindow(views_[0], 0, 0, half, client.bottom, TRUE);
     if (views_[1] != nullptr) ::MoveWindow(views_[1], half, 0, client.right - half, client.bottom, TRUE);
 }

@@ -72,6 +72,9 @@ int demo(const std::wstring& out) {
         standin::saveWindowImage(about, out + L"\\about.bmp");
         standin::click(about, L"Close");
     }
+    // The picture of the document: the first view alone, wide enough for a 3 x 4 table's rows.
+    ::ShowWindow(host.view(1), SW_HIDE);
+    ::SetWindowPos(host.mainWindow(), nullptr, 0, 0, 680, 250, SWP_NOMOVE | SWP_NOZORDER);
     settle(host);
     standin::saveWindowImage(host.mainWindow(), out + L"\\editor.bmp");
     ::SendMessageW(host.mainWindow(), WM_CLOSE, 0, 0);
