@@ -15,13 +15,13 @@ set(CMAKE_AR ${_zig_tools}/aarch64-w64-mingw32-ar CACHE FILEPATH "")
 set(CMAKE_RANLIB ${_zig_tools}/aarch64-w64-mingw32-ranlib CACHE FILEPATH "")
 
 # ctest runs the Windows programs in the arm64 Wine.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tools/wine-run-arm64)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tools/wine/run-arm64.sh)
 
 # Zig builds its C and C++ runtime once for each optimisation mode, strip setting and LTO
 # setting, and keeps it in its cache; each costs minutes. Every link here uses one:
 # optimised, not stripped, static, without LTO, from the compiler's identification on (it
 # links straight from a source, where Zig would otherwise choose LTO and a second runtime).
-# Set-up builds it ahead (tools/setup-arm64.sh), and the product is stripped after linking
+# Set-up builds it ahead (tools/setup/arm64.sh), and the product is stripped after linking
 # (cmake/windows.cmake).
 set(CMAKE_C_FLAGS_INIT "-O3 -fno-lto")
 set(CMAKE_CXX_FLAGS_INIT "-O3 -fno-lto")

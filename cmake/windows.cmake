@@ -47,15 +47,15 @@ endif()
 # No symbol table in what ships. Zig would build its runtime once more for a stripped link,
 # so its DLLs are stripped afterwards.
 # Nothing of the build's time either: the same sources give the same bytes. GNU ld leaves
-# its time stamps out when asked; Zig's linker cannot be asked, so tools/pe.py zeroes them,
+# its time stamps out when asked; Zig's linker cannot be asked, so tools/release/pe.py zeroes them,
 # and sets the header's CheckSum, which GNU ld writes and Zig's linker leaves at 0.
 # Debian's Python, which has Debian's pefile, whatever python3 comes first on PATH.
-set(QUORVEL_PYTHON /usr/bin/python3 CACHE FILEPATH "Python with pefile, for tools/pe.py")
+set(QUORVEL_PYTHON /usr/bin/python3 CACHE FILEPATH "Python with pefile, for tools/release/pe.py")
 function(quorvel_strip target)
   if(DEFINED QUORVEL_ZIG_LIB)
     add_custom_command(TARGET ${target} POST_BUILD
       COMMAND ${CMAKE_STRIP} --strip-all $<TARGET_FILE:${target}>
-      COMMAND ${QUORVEL_PYTHON} ${PROJECT_SOURCE_DIR}/tools/pe.py normalize $<TARGET_FILE:${target}>)
+      COMMAND ${QUORVEL_PYTHON} ${PROJECT_SOURCE_DIR}/tools/release/pe.py normalize $<TARGET_FILE:${target}>)
   elseif(MINGW)
     target_link_options(${target} PRIVATE -s)
   endif()

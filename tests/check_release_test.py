@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""check_release_test.py DIST: tools/check-release on the packaged releases in DIST and on a
+"""check_release_test.py DIST: tools/release/check-release.py on the packaged releases in DIST and on a
 table of broken ones, each with the verdict the plugin list's validator gives and the
 verdict of our own stricter checks; and the FILEVERSION read as Windows reads it."""
 import hashlib
@@ -13,8 +13,8 @@ import unittest
 import zipfile
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-CHECK = os.path.join(TOP, "tools", "check-release")
-sys.path.insert(0, os.path.join(TOP, "tools"))
+CHECK = os.path.join(TOP, "tools", "release", "check-release.py")
+sys.path.insert(0, os.path.join(TOP, "tools", "release"))
 import pe  # noqa: E402
 from package import NOTICES  # noqa: E402
 
@@ -232,6 +232,6 @@ class CheckReleaseTest(unittest.TestCase):
 
 if __name__ == "__main__":
     if len(sys.argv) < 2 or not os.path.isfile(os.path.join(sys.argv[1], "SHA256SUMS")):
-        sys.exit("check_release_test.py: give the dist folder that tools/package.sh wrote")
+        sys.exit("check_release_test.py: give the dist folder that tools/release/package.sh wrote")
     DIST = sys.argv.pop(1)
     unittest.main(verbosity=2)

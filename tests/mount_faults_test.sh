@@ -34,7 +34,7 @@ unshare --mount --propagation unchanged --fork bash -c '
   win() { echo "Z:$1" | tr / "\\\\"; }
   export QUORVEL_RO_DIR=$(win "$base/ro") QUORVEL_FULL_DIR=$(win "$base/full")
   export QUORVEL_RO_PARENT_DIR=$(win "$base/roparent/npp/plugins/Config")
-  cd "$top/build/x86" && QUORVEL_WINE_LANE=faults QUORVEL_WINE_ARCH=x86 timeout 300 "$top/tools/wine-session" \
+  cd "$top/build/x86" && QUORVEL_WINE_LANE=faults QUORVEL_WINE_ARCH=x86 timeout 300 "$top/tools/wine/session.sh" \
     wine wine_tests.exe --gtest_filter="MountFaults*" | tee "$base/gtest.log"
   status=${PIPESTATUS[0]}
   grep -q "^\[  PASSED  \] 1 test" "$base/gtest.log" || { echo "mount_faults_test: the MountFaults test did not run and pass"; status=1; }

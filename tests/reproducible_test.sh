@@ -5,7 +5,7 @@
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 copy=$top/build/reproduce/elsewhere/Quorvel
-[ -f "$top/dist/SHA256SUMS" ] || { echo "reproducible: no dist/SHA256SUMS: run tools/package.sh first"; exit 1; }
+[ -f "$top/dist/SHA256SUMS" ] || { echo "reproducible: no dist/SHA256SUMS: run tools/release/package.sh first"; exit 1; }
 rm -rf "$top/build/reproduce" && mkdir -p "$copy/build"
 # The sources as they stand, without the build tree; the tool chains by link.
 (cd "$top" && git ls-files -z | tar --null -T - -cf -) | tar -C "$copy" -xf - || exit 1
@@ -27,7 +27,7 @@ pids=()
 for preset in x86 x64 arm64; do build "$preset" & pids+=($!); done
 for pid in "${pids[@]}"; do wait "$pid" || status=1; done
 [ $status = 0 ] || exit 1
-(umask 077; export TZ=XYZ-14 SOURCE_DATE_EPOCH=$epoch QUORVEL_COMMIT=$commit; bash "$copy/tools/package.sh" "$copy/build" "$copy/dist" >/dev/null) \
+(umask 077; export TZ=XYZ-14 SOURCE_DATE_EPOCH=$epoch QUORVEL_COMMIT=$commit; bash "$copy/tools/release/package.sh" "$copy/build" "$copy/dist" >/dev/null) \
   || { echo "reproducible: packaging the copy failed"; exit 1; }
 
 compare() { # what, first file, second file

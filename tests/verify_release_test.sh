@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# verify_release_test.sh: tools/verify-release as a reader runs it, on copies of dist/'s
+# verify_release_test.sh: tools/verify-release.sh as a reader runs it, on copies of dist/'s
 # zips: files it is given stay as they were, a build is never compared with itself, and
-# each kind of difference is named. Needs dist/ from tools/package.sh.
+# each kind of difference is named. Needs dist/ from tools/release/package.sh.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd -P)
 cd "$top"
 py=/usr/bin/python3
 zip=dist/Quorvel-1.0.0-x64.zip
 record=dist/Quorvel-1.0.0.buildinfo
-[ -f "$zip" ] && [ -f "$record" ] || { echo "FAIL: no $zip or $record: run tools/package.sh first"; exit 1; }
+[ -f "$zip" ] && [ -f "$record" ] || { echo "FAIL: no $zip or $record: run tools/release/package.sh first"; exit 1; }
 fails=0
 expect() { # what, command output, text it must hold
   if grep -qF -- "$3" <<<"$2"; then echo "ok: $1"; else echo "FAIL: $1: no '$3' in:"; echo "$2"; fails=$((fails + 1)); fi
@@ -49,7 +49,7 @@ write(out + "/code/Quorvel-1.0.0-x64.zip", code)
 EOF
 before=$(cd dist && find . -type f | sort | xargs sha256sum)
 
-out=$(bash tools/verify-release "$downloads"/same/Quorvel-1.0.0-x64.zip "$downloads"/rezipped/Quorvel-1.0.0-x64.zip \
+out=$(bash tools/verify-release.sh "$downloads"/same/Quorvel-1.0.0-x64.zip "$downloads"/rezipped/Quorvel-1.0.0-x64.zip \
   "$downloads"/notice/Quorvel-1.0.0-x64.zip "$downloads"/header/Quorvel-1.0.0-x64.zip \
   "$downloads"/code/Quorvel-1.0.0-x64.zip 2>&1)
 expect_rc "a changed zip among them" $? 1
@@ -66,7 +66,7 @@ if [ "$before" = "$after" ]; then echo "ok: dist/ and the zips given are as they
 
 # Another machine's tools: the record says so, and a difference is not laid on the source.
 sed 's/^Zlib-Runtime: .*/Zlib-Runtime: 1.3.1/' "$record" >"$downloads/header/Quorvel-1.0.0.buildinfo"
-out=$(bash tools/verify-release "$downloads"/header/Quorvel-1.0.0-x64.zip 2>&1)
+out=$(bash tools/verify-release.sh "$downloads"/header/Quorvel-1.0.0-x64.zip 2>&1)
 expect_rc "a changed zip built with other tools" $? 1
 expect "the other tools are named" "$out" "the release had Zlib-Runtime: 1.3.1"
 expect "the difference is not laid on the source" "$out" "this does not show that the source differs"
@@ -75,15 +75,15 @@ expect "the difference is not laid on the source" "$out" "this does not show tha
 mkdir -p build/verify-release
 cp "$zip" build/verify-release/Quorvel-1.0.0-x64.zip
 held=$(sha256sum <build/verify-release/Quorvel-1.0.0-x64.zip)
-out=$(bash tools/verify-release build/verify-release/Quorvel-1.0.0-x64.zip 2>&1)
+out=$(bash tools/verify-release.sh build/verify-release/Quorvel-1.0.0-x64.zip 2>&1)
 expect_rc "a zip inside build/" $? 2
 expect "it says why" "$out" "lies inside build/, which this check writes"
 [ "$(sha256sum <build/verify-release/Quorvel-1.0.0-x64.zip)" = "$held" ] && echo "ok: the refused zip is untouched" \
   || { echo "FAIL: the refused zip changed"; fails=$((fails + 1)); }
 ln -sf "$top/build/verify-release/Quorvel-1.0.0-x64.zip" "$downloads/link.zip"
-out=$(bash tools/verify-release "$downloads/link.zip" 2>&1)
+out=$(bash tools/verify-release.sh "$downloads/link.zip" 2>&1)
 expect_rc "a link into build/" $? 2
-out=$(bash tools/verify-release "$downloads/missing.zip" 2>&1)
+out=$(bash tools/verify-release.sh "$downloads/missing.zip" 2>&1)
 expect_rc "a missing file" $? 2
 
 rm -rf "$downloads" build/verify-release/Quorvel-1.0.0-x64.zip

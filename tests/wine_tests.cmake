@@ -57,7 +57,7 @@ add_test(NAME terminate_quiet COMMAND terminate_probe)
 set_tests_properties(terminate_quiet PROPERTIES RESOURCE_LOCK wine-prefix TIMEOUT 120)
 
 # The plugin built with allocation functions that count and can fail a chosen call, for the
-# allocation sweep. Only the tests load it; tools/check-dll shows the packaged DLL has no hook.
+# allocation sweep. Only the tests load it; tools/release/check-dll.sh shows the packaged DLL has no hook.
 add_library(QuorvelFaults SHARED ${PROJECT_SOURCE_DIR}/frame/exports.cpp fixtures/alloc_faults.cpp
   fixtures/QuorvelFaults.def ${QUORVEL_VERSION_RC})
 target_compile_definitions(QuorvelFaults PRIVATE QUORVEL_ALLOCATION_FAULTS)
@@ -81,7 +81,7 @@ foreach(suite Host CommandTable InsertTable Windows Layout Settings Plugin Fault
   set_tests_properties(wine_${suite} PROPERTIES ${_wine_lock} TIMEOUT 600)
 endforeach()
 if(NOT QUORVEL_EMULATED)
-  add_test(NAME wine_Layout_144dpi COMMAND ${PROJECT_SOURCE_DIR}/tools/wine-run-dpi 144
+  add_test(NAME wine_Layout_144dpi COMMAND ${PROJECT_SOURCE_DIR}/tools/wine/run-dpi.sh 144
     ${CMAKE_BINARY_DIR}/wine_tests.exe --gtest_filter=Layout*.*)
   set_tests_properties(wine_Layout_144dpi PROPERTIES ${_wine_lock} TIMEOUT 600 ENVIRONMENT QUORVEL_EXPECT_DPI=144)
 endif()
@@ -89,10 +89,10 @@ set_tests_properties(wine_Layout PROPERTIES ENVIRONMENT QUORVEL_EXPECT_DPI=96)
 set_tests_properties(portable table_count PROPERTIES ${_wine_lock})
 
 # The product as the editor sees it: PE type, imports and exports.
-add_test(NAME dll_pe_check COMMAND ${PROJECT_SOURCE_DIR}/tools/check-dll
+add_test(NAME dll_pe_check COMMAND ${PROJECT_SOURCE_DIR}/tools/release/check-dll.sh
   $<TARGET_FILE:Quorvel> ${QUORVEL_ARCH} ${PROJECT_VERSION})
 # The same check refuses the fault build, so its "no hook" line can fail.
-add_test(NAME dll_pe_check_refuses_hook COMMAND ${PROJECT_SOURCE_DIR}/tools/check-dll
+add_test(NAME dll_pe_check_refuses_hook COMMAND ${PROJECT_SOURCE_DIR}/tools/release/check-dll.sh
   $<TARGET_FILE:QuorvelFaults> ${QUORVEL_ARCH} ${PROJECT_VERSION})
 set_tests_properties(dll_pe_check_refuses_hook PROPERTIES
   PASS_REGULAR_EXPRESSION "FAIL: carries the allocation fault hook")

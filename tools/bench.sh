@@ -7,7 +7,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 bash tools/setup.sh >/dev/null
 bash tools/build.sh bench x86 x64 arm64 >/dev/null
-. tools/wine-env.sh
+. tools/wine/env.sh
 
 echo "== machine"
 echo "cpu: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(nproc) cores; $(wine --version)"
@@ -15,7 +15,7 @@ echo
 echo "== fragment generation, natively (Google Benchmark, medians of 5)"
 build/bench/benchmarks/table_text_bench --benchmark_counters_tabular=true 2>/dev/null | grep -E 'median|Benchmark|^-' || true
 echo
-tools/wine-session bash -c '
+tools/wine/session.sh bash -c '
   for arch in x86 x64; do
     echo "== under Wine, $arch (medians; each figure beside its A/A control and spread)"
     (cd build/$arch && wine wine_bench.exe)
@@ -30,7 +30,7 @@ if [ -n "${QUORVEL_NOTEPADPP:-}" ]; then
     rm -rf "$dir" && mkdir -p "$dir/plugins/Quorvel" && unzip -q "$zip" -d "$dir"
     cp "build/$arch/plugins/Quorvel/Quorvel.dll" "$dir/plugins/Quorvel/"
     echo "== in Notepad++ ($(basename "$zip" .zip)), $arch"
-    tools/wine-session wine "build/$arch/real_editor_bench.exe" "$(echo "Z:$dir" | tr / '\\')" </dev/null
+    tools/wine/session.sh wine "build/$arch/real_editor_bench.exe" "$(echo "Z:$dir" | tr / '\\')" </dev/null
     echo
   done
 else

@@ -10,9 +10,9 @@ bash tools/setup.sh
 # What ships, the stand-in editor, and the x86 and x64 tests: this way the two commands
 # share the builds' time about evenly (the test command builds what is left).
 bash tools/build.sh x86 x64 arm64:Quorvel
-bash tools/package.sh
+bash tools/release/package.sh
 
-. "$top/tools/wine-env.sh"
+. "$top/tools/wine/env.sh"
 bin=$top/build/$arch
 if [ -n "${DISPLAY:-}" ] && [ "${1:-}" != "--scripted" ]; then
   exec wine "$bin/standin.exe"
@@ -21,7 +21,7 @@ out=$top/build/demo
 rm -rf "$out" && mkdir -p "$out/100" "$out/150"
 # Once at 96 DPI (100 %) and once at 144 DPI (150 %). Wine maps / to Z:, and no Wine
 # tool may run before the display exists, so paths are mapped here, not by winepath.
-tools/wine-session bash -c '
+tools/wine/session.sh bash -c '
   key="HKCU\Control Panel\Desktop"
   status=0
   for scale in 100 150; do

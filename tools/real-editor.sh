@@ -33,9 +33,9 @@ run_arch() { # arch
     mkdir -p "$dir/$copy/plugins/Quorvel" && unzip -q "${zips[$arch]}" -d "$dir/$copy" || return 1
     cp "$bin/plugins/Quorvel/Quorvel.dll" "$dir/$copy/plugins/Quorvel/" || return 1
   done
-  local runner=tools/wine-run
-  [ "$arch" = arm64 ] && runner=tools/wine-run-arm64
-  QUORVEL_WINE_LANE=real-$arch QUORVEL_WINE_ARCH=$arch tools/wine-session "$runner" "$bin/real_editor_tests.exe" \
+  local runner=tools/wine/run.sh
+  [ "$arch" = arm64 ] && runner=tools/wine/run-arm64.sh
+  QUORVEL_WINE_LANE=real-$arch QUORVEL_WINE_ARCH=$arch tools/wine/session.sh "$runner" "$bin/real_editor_tests.exe" \
     --light="$(win "$dir/light")" --dark="$(win "$dir/dark")" --arch="$arch"
 }
 

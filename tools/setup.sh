@@ -12,7 +12,7 @@ build=$top/build
 third=$build/third_party
 setup_logs=$build/setup-logs
 started=$SECONDS
-. "$top/tools/setup-steps.sh"
+. "$top/tools/setup/steps.sh"
 
 # Three batches: mmdebstrap alone, with which Zig's download starts (below); then what the
 # other ARM64 steps need (llvm-14 for its resource compiler), so that they go on while the
@@ -26,7 +26,7 @@ packages=(
 )
 # npm fetches Zig. A machine with Node.js from elsewhere keeps its own npm. Otherwise npm
 # runs from a Debian root of its own, unpacked by mmdebstrap beside the package installs
-# (tools/setup-arm64.sh): installed, Debian's npm is some 400 packages, the longest part of
+# (tools/setup/arm64.sh): installed, Debian's npm is some 400 packages, the longest part of
 # the first batch, and Zig's download and runtime would wait for it.
 npm_root=
 if ! command -v npm >/dev/null || dpkg-query -W -f='${Status}' npm 2>/dev/null | grep -q 'ok installed'; then
@@ -130,12 +130,12 @@ for a in x86 x64 arm64; do step_helpers[scintilla_$a]="build_scintilla scintilla
 # by side do not take the same one.
 make_prefix() { # arch display-from
   local prefix
-  prefix=$(QUORVEL_WINE_ARCH=$1 bash -c '. "$1/tools/wine-env.sh"; echo "$WINEPREFIX"' prefix "$top")
+  prefix=$(QUORVEL_WINE_ARCH=$1 bash -c '. "$1/tools/wine/env.sh"; echo "$WINEPREFIX"' prefix "$top")
   rm -rf "$prefix"
   QUORVEL_WINE_ARCH=$1 xvfb-run -a -n "$2" bash -c '
-    . "$1/tools/wine-env.sh"
-    . "$1/tools/wine-prefix-settings.sh"
-    w=(); [ "${QUORVEL_WINE_ARCH:-}" = arm64 ] && w=("$1/tools/arm64-root")
+    . "$1/tools/wine/env.sh"
+    . "$1/tools/wine/prefix-settings.sh"
+    w=(); [ "${QUORVEL_WINE_ARCH:-}" = arm64 ] && w=("$1/tools/setup/arm64-root.sh")
     "${w[@]}" wineboot -i >/dev/null 2>&1
     wine_prefix_settings "${w[@]}" wine
     "${w[@]}" wineserver -w' prefix "$top"
@@ -145,7 +145,7 @@ wine_prefix() { make_prefix x86 30; }
 arm64_prefix() { make_prefix arm64 60; }
 step_helpers[wine_prefix]=make_prefix
 step_helpers[arm64_prefix]=make_prefix
-prefix_inputs=("$(cat "$top/tools/wine-env.sh" "$top/tools/wine-prefix-settings.sh")")
+prefix_inputs=("$(cat "$top/tools/wine/env.sh" "$top/tools/wine/prefix-settings.sh")")
 
 # The test command runs its Wine tests in several lanes side by side, each in a prefix of
 # its own (tools/test.sh); the lanes' prefixes are copies of a new one, which is cheaper
@@ -174,7 +174,7 @@ x86_prefixes() {
   prefix_copies "$build/wine-prefix" x86-soak x64 x64-soak faults real-x86 real-x64
 }
 
-. "$top/tools/setup-arm64.sh"
+. "$top/tools/setup/arm64.sh"
 
 rm -f "$setup_logs"/.*.ok "$setup_logs"/.*.failed
 # Scintilla for ARM64 waits for the packages' mark: it is made however set-up ends.

@@ -42,7 +42,7 @@ lane arm64-2 arm64 arm64 -- -R "$arm64_second"
 lane arm64 arm64 arm64 -- -R "$arm64_first"
 # The packages as released: the release checks, the same bytes built again from a copy
 # elsewhere, and the readers' check of a downloaded zip.
-run release bash -c 'bash tools/package.sh && /usr/bin/python3 tests/check_release_test.py dist \
+run release bash -c 'bash tools/release/package.sh && /usr/bin/python3 tests/check_release_test.py dist \
   && bash tests/reproducible_test.sh && bash tests/verify_release_test.sh'
 # The plugin inside Notepad++ itself, when QUORVEL_NOTEPADPP names the editor's zips.
 run real-editor bash tools/real-editor.sh
@@ -51,7 +51,7 @@ lane x64-soak x64 x64 -- -R '^wine_Soak$'
 run native ctest --preset native -j 4
 lane x86 x86 x86 -- -E '^wine_Soak$'
 lane x64 x64 x64 -- -E '^wine_Soak$'
-run format bash -c 'bash tools/check-format && /usr/bin/python3 tests/docs_test.py && /usr/bin/python3 tests/notices_test.py build'
+run format bash -c 'bash tools/check-format.sh && /usr/bin/python3 tests/docs_test.py && /usr/bin/python3 tests/notices_test.py build'
 run mounts bash tests/mount_faults_test.sh
 wait
 

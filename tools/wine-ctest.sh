@@ -7,7 +7,7 @@ presets=()
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do presets+=("$1"); shift; done
 [ "${1:-}" = "--" ] && shift
 cd "$top"
-exec tools/wine-session bash -c '
+exec tools/wine/session.sh bash -c '
   status=0
   presets=$1; shift
   for preset in $presets; do

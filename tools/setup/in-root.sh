@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# in-root ROOT COMMAND ARGS...: runs COMMAND inside the Debian root at ROOT (as root), with
+# in-root.sh ROOT COMMAND ARGS...: runs COMMAND inside the Debian root at ROOT (as root), with
 # /proc, /dev, /sys and /tmp (where the display lives) there, and the project's tree bound
 # at the same path, so paths mean the same inside and out. All of it in a mount namespace
 # of its own: the mounts go when the command (and whatever it left running) ends.
 set -u
-top=$(cd "$(dirname "$0")/.." && pwd)
+top=$(cd "$(dirname "$0")/../.." && pwd)
 root=${1:?usage: in-root ROOT COMMAND ARGS...}
 shift
 [ -d "$root/usr" ] || { echo "in-root: no Debian root at $root: run tools/setup.sh" >&2; exit 2; }

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# wine-session COMMAND ARGS...: runs COMMAND on a new virtual display, with one wineserver
+# session.sh COMMAND ARGS...: runs COMMAND on a new virtual display, with one wineserver
 # for the project's prefix kept alive for all of it, and exits with COMMAND's status.
-# With QUORVEL_WINE_ARCH=arm64 the Wine is the arm64 one (tools/arm64-root).
+# With QUORVEL_WINE_ARCH=arm64 the Wine is the arm64 one (tools/setup/arm64-root.sh).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/wine-env.sh"
+. "$here/env.sh"
 if [ "${1:-}" != --on-display ]; then
   # Sessions for different prefixes may start together: each looks for a free display
   # from a number of its own, so that two never take the same one.
@@ -15,7 +15,7 @@ if [ "${1:-}" != --on-display ]; then
 fi
 shift
 # QUORVEL_WINE_ARCH=arm64: the arm64 Wine, inside the arm64 root.
-in_wine() { if [ "${QUORVEL_WINE_ARCH:-}" = arm64 ]; then "$here/arm64-root" "$@"; else "$@"; fi; }
+in_wine() { if [ "${QUORVEL_WINE_ARCH:-}" = arm64 ]; then "$here/../setup/arm64-root.sh" "$@"; else "$@"; fi; }
 # A server left by an interrupted run would keep the display that is gone.
 in_wine wineserver -k 2>/dev/null && in_wine wineserver -w
 in_wine wineserver -p

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# check-dll DLL ARCH VERSION: the DLL is a PE for ARCH (i686, x86_64 or aarch64), imports
+# check-dll.sh DLL ARCH VERSION: the DLL is a PE for ARCH (i686, x86_64 or aarch64), imports
 # only Windows' own DLLs, exports exactly the six plugin functions, has VERSION (up to four
 # numbers, padded to four) as its FILEVERSION, a correct header CheckSum, carries no time
 # stamp and no test hook.
 # llvm-readobj reads all three kinds, ARM64 included.
 set -u
-[ $# = 3 ] || { echo "usage: check-dll DLL ARCH VERSION"; exit 2; }
+[ $# = 3 ] || { echo "usage: check-dll.sh DLL ARCH VERSION"; exit 2; }
 dll=$1 arch=$2 version=$3
 here=$(cd "$(dirname "$0")" && pwd)
 case $arch in

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""compare-zip PUBLISHED BUILT LABEL
+"""compare-zip.py PUBLISHED BUILT LABEL
 
 Says in one line whether the zip PUBLISHED is byte for byte BUILT, LABEL's build, and if
 not, where it differs: the zip alone around a byte-identical DLL and notices, the notices,

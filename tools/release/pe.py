@@ -7,7 +7,7 @@ written with pefile (Debian's python3-pefile).
                        file and the header's CheckSum to the file's, so that the same
                        sources give the same bytes
 
-Imported by tools/check-release and tools/compare-zip.
+Imported by tools/release/check-release.py and tools/release/compare-zip.py.
 """
 import hashlib
 import sys

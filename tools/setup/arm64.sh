@@ -14,7 +14,7 @@ arm64_root=$third/arm64-root
 arm64_packages=(wine wine64 xvfb xauth)
 
 # npm's own Debian root, when the machine has no npm of its own: resolved by the host's apt
-# and only unpacked, beside the package installs, and run by tools/in-root.
+# and only unpacked, beside the package installs, and run by tools/setup/in-root.sh.
 npm_root_packages=(bash coreutils dash libc-bin ca-certificates npm)
 make_npm_root() {
   local mirror
@@ -32,7 +32,7 @@ run_npm() {
   if [ -f /etc/ssl/certs/ca-certificates.crt ]; then
     mkdir -p "$npm_root/etc/ssl/certs" && cp /etc/ssl/certs/ca-certificates.crt "$npm_root/etc/ssl/certs/"
   fi
-  "$top/tools/in-root" "$npm_root" npm "$@"
+  "$top/tools/setup/in-root.sh" "$npm_root" npm "$@"
 }
 
 # Zig: fetched with npm pack and unpacked with tar, so no package script ever runs.
@@ -112,7 +112,7 @@ make_arm64_root() {
     [ -e "$arm64_root/usr/bin/$name" ] || ln -s "$name-stable" "$arm64_root/usr/bin/$name"
   done
   chroot "$arm64_root" /sbin/ldconfig
-  "$top/tools/arm64-root" /usr/lib/wine/wine64 --version
+  "$top/tools/setup/arm64-root.sh" /usr/lib/wine/wine64 --version
 }
 step_helpers[make_arm64_root]=apt_mirror
 
@@ -139,7 +139,7 @@ arm64_scintilla() { # scite-source stamp
 
 arm64_wine() {
   register_qemu || return 0  # the ARM64 tests say why they cannot run
-  step arm64-root "$arm64_root" make_arm64_root "${arm64_packages[@]}" "$(cat "$top/tools/arm64-root")" || return 1
+  step arm64-root "$arm64_root" make_arm64_root "${arm64_packages[@]}" "$(cat "$top/tools/setup/arm64-root.sh")" || return 1
   step arm64-prefix "$build/wine-prefix-arm64" arm64_prefix "$(stamp_of "$arm64_root")" "${prefix_inputs[@]}" || return 1
   prefix_copies "$build/wine-prefix-arm64" arm64-2 arm64-3 real-arm64
 }

@@ -1,9 +1,9 @@
 # Sourced by every script that runs Wine: the project's own prefix and a fixed environment,
 # whatever the caller's holds (another WINEPREFIX, no locale, a POSIX locale).
-wine_top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+wine_top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # The test command runs several lanes side by side (tools/test.sh), each with a prefix, a
 # wineserver and a display of its own: QUORVEL_WINE_LANE names it, by default the
-# architecture. The arm64 Wine (QUORVEL_WINE_ARCH=arm64, tools/arm64-root) has its own.
+# architecture. The arm64 Wine (QUORVEL_WINE_ARCH=arm64, tools/setup/arm64-root.sh) has its own.
 wine_lane=${QUORVEL_WINE_LANE:-${QUORVEL_WINE_ARCH:-x86}}
 if [ "$wine_lane" = x86 ]; then
   export WINEPREFIX=$wine_top/build/wine-prefix

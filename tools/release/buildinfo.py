@@ -16,7 +16,7 @@ import subprocess
 import sys
 import zlib
 
-TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 # Debian's packages whose files go into the DLLs or the zips, or make them.
 PACKAGES = (
@@ -49,7 +49,7 @@ def dpkg_versions(arch):
 
 
 def pinned():
-    with open(os.path.join(TOP, "tools", "setup-arm64.sh"), encoding="utf-8") as f:
+    with open(os.path.join(TOP, "tools", "setup", "arm64.sh"), encoding="utf-8") as f:
         text = f.read()
     values = {}
     for name in PINNED:

@@ -3,7 +3,7 @@
 
 Writes OUT/Quorvel-VERSION-ARCH.zip for each DLL, for each architecture
 OUT/plugin-list-ARCH.json, the entry the editor's plugin lists take, the build record
-OUT/Quorvel-VERSION.buildinfo (tools/buildinfo.py), and OUT/SHA256SUMS over the zips and
+OUT/Quorvel-VERSION.buildinfo (tools/release/buildinfo.py), and OUT/SHA256SUMS over the zips and
 the record. A zip holds, at its root and in this order, Quorvel.dll, LICENSE and
 THIRD-PARTY-NOTICES (what the runtimes linked into the DLL ask to go with it), each with
 its time taken from EPOCH (seconds, the time of the commit) and fixed attributes, so that
@@ -20,7 +20,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import buildinfo  # noqa: E402
 
 FOLDER = "Quorvel"
-TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 NOTICES = ("LICENSE", "THIRD-PARTY-NOTICES")
 
 

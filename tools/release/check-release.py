@@ -1,10 +1,10 @@
 #!/usr/bin/python3
-"""check-release LIST ZIP ARCH
+"""check-release.py LIST ZIP ARCH
 
-LIST is a plugin-list entry (what tools/package.sh writes) or a whole plugin list holding
+LIST is a plugin-list entry (what tools/release/package.sh writes) or a whole plugin list holding
 the Quorvel entry among others. Checks the entry and ZIP, ARCH's release (x86, x64 or
 arm64), first as the plugin list's own validator does:
-  - the list (or the entry) follows tools/plugin-list.schema.json, with jsonschema
+  - the list (or the entry) follows tools/release/plugin-list.schema.json, with jsonschema
     (Draft 4, formats checked as far as the installed jsonschema checks them), and no two
     entries share a display-name, folder-name or repository;
   - the zip's SHA-256 is the entry's id, whatever the case of its letters;

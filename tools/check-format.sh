@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# check-format: every C and C++ source is as clang-format (Debian's, version 14) lays it out
+# check-format.sh: every C and C++ source is as clang-format (Debian's, version 14) lays it out
 # with the project's .clang-format. Lists the files that are not, and how to fix them.
 set -u
 top=$(cd "$(dirname "$0")/.." && pwd)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Packages the built DLLs as the editor's plugin manager installs them (Quorvel.dll at the
-# root of a zip), with the plugin-list entries dist/plugin-list-ARCH.json, the build record
+# Packages the built DLLs as the editor's plugin manager installs them (Quorvel.dll, with
+# LICENSE and THIRD-PARTY-NOTICES, at the root of a zip), with the plugin-list entries dist/plugin-list-ARCH.json, the build record
 # dist/Quorvel-VERSION.buildinfo and dist/SHA256SUMS over the zips and the record.
 # The same commit gives the same bytes anywhere: the zips take their time from the commit
 # (SOURCE_DATE_EPOCH when set, else the commit's own time).
@@ -8,7 +8,7 @@
 #                         are built from it (default: the project's release page for the version)
 #   package.sh [BUILD-DIR [DIST-DIR]]  (defaults: build, dist)
 set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
+top=$(cd "$(dirname "$0")/../.." && pwd)
 builds=${1:-$top/build}
 dist=${2:-$top/dist}
 version=$(sed -n 's/^project(Quorvel VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
@@ -22,7 +22,7 @@ base=${QUORVEL_RELEASE_BASE:-https://github.com/quorvel/Quorvel/releases/downloa
 py=/usr/bin/python3
 # The commit the build record names; a copy of the sources outside git is told it.
 if [ -z "${QUORVEL_COMMIT:-}" ]; then
-  QUORVEL_COMMIT=$("$py" "$top/tools/buildinfo.py" commit) \
+  QUORVEL_COMMIT=$("$py" "$top/tools/release/buildinfo.py" commit) \
     || { echo "package: set QUORVEL_COMMIT to the commit's hash" >&2; exit 1; }
 fi
 
@@ -32,14 +32,14 @@ for arch in x86 x64 arm64; do
   [ -f "$dll" ] || { echo "package: $dll is not built" >&2; exit 1; }
   case $arch in x86) machine=i686 ;; x64) machine=x86_64 ;; arm64) machine=aarch64 ;; esac
   # Only what the editor can load goes out: six exports, system imports, no test hook.
-  check=$("$top/tools/check-dll" "$dll" "$machine" "$version") \
+  check=$("$top/tools/release/check-dll.sh" "$dll" "$machine" "$version") \
     || { echo "$check" >&2; echo "package: $dll fails the DLL check" >&2; exit 1; }
   pairs+=("$arch=$dll")
 done
 rm -rf "$dist" && mkdir -p "$dist"
-"$py" "$top/tools/package.py" "$version" "$SOURCE_DATE_EPOCH" "$QUORVEL_COMMIT" "$base" "$dist" "${pairs[@]}"
+"$py" "$top/tools/release/package.py" "$version" "$SOURCE_DATE_EPOCH" "$QUORVEL_COMMIT" "$base" "$dist" "${pairs[@]}"
 for arch in x86 x64 arm64; do
-  check=$("$py" "$top/tools/check-release" "$dist/plugin-list-$arch.json" "$dist/Quorvel-$version-$arch.zip" "$arch") \
+  check=$("$py" "$top/tools/release/check-release.py" "$dist/plugin-list-$arch.json" "$dist/Quorvel-$version-$arch.zip" "$arch") \
     || { echo "$check" >&2; echo "package: the $arch release fails the release check" >&2; exit 1; }
 done
 echo "== ${dist#"$top"/}/SHA256SUMS"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# verify-release [RECORD] ZIP...: says whether each published ZIP is byte for byte the one
+# verify-release.sh [RECORD] ZIP...: says whether each published ZIP is byte for byte the one
 # this checkout builds. Check out the release's commit first; run as root on Debian 12 (it
 # runs set-up). RECORD is the release's build record, Quorvel-VERSION.buildinfo, by default
 # the one beside the first ZIP: this machine's tools are compared with it first.
@@ -10,7 +10,7 @@ set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd -P)
 py=/usr/bin/python3
 out=$top/build/verify-release
-usage() { echo "usage: verify-release [Quorvel-VERSION.buildinfo] PUBLISHED-ZIP..." >&2; exit 2; }
+usage() { echo "usage: verify-release.sh [Quorvel-VERSION.buildinfo] PUBLISHED-ZIP..." >&2; exit 2; }
 
 record= zips=()
 for arg in "$@"; do
@@ -34,7 +34,7 @@ if [ -z "$record" ]; then
 fi
 
 # As the build record names it; the label is its short form.
-commit=$("$py" "$top/tools/buildinfo.py" commit) || exit 2
+commit=$("$py" "$top/tools/release/buildinfo.py" commit) || exit 2
 label=${commit:0:7}${commit:40}
 
 tools_differ=0
@@ -42,7 +42,7 @@ if [ -z "$record" ]; then
   echo "build record: none given, none beside ${zips[0]}: this machine's tools cannot be compared with the release's"
   tools_differ=1
 else
-  differences=$("$py" "$top/tools/buildinfo.py" compare "$record" "$commit")
+  differences=$("$py" "$top/tools/release/buildinfo.py" compare "$record" "$commit")
   case $? in
     0) echo "build record: this machine builds with the release's tools ($record)" ;;
     1) echo "build record: this machine differs from the release's ($record):"
@@ -54,7 +54,7 @@ fi
 
 bash "$top/tools/setup.sh" >/dev/null \
   && bash "$top/tools/build.sh" x86:Quorvel x64:Quorvel arm64:Quorvel >/dev/null \
-  && bash "$top/tools/package.sh" "$top/build" "$out/dist" >/dev/null \
+  && bash "$top/tools/release/package.sh" "$top/build" "$out/dist" >/dev/null \
   || { echo "verify-release: the build failed" >&2; exit 3; }
 
 status=0
@@ -66,7 +66,7 @@ for zip in "${zips[@]}"; do
     status=1
     continue
   fi
-  "$py" "$top/tools/compare-zip" "$zip" "$built" "$label" && continue
+  "$py" "$top/tools/release/compare-zip.py" "$zip" "$built" "$label" && continue
   status=1
   if [ $tools_differ = 1 ]; then
     echo "  but this machine's tools are not known to be the release's (see the build record above), and they alone can change the bytes: this does not show that the source differs"
