@@ -37,12 +37,44 @@ def verdicts(out):
     return found.get("list"), found.get("ours")
 
 
+def with_checksum(data):
+    """The PE file with its header CheckSum made right again after a change."""
+    image = pe.load(data)
+    image.OPTIONAL_HEADER.CheckSum = image.generate_checksum()
+    return bytes(image.write())
+
+
 def with_decoy_version(dll):
     """The DLL with a fixed-file-info record for 9.9.9.9 in its DOS stub, where a search of
     the bytes finds it first; Windows reads the one in the version resource."""
     data = bytearray(dll)
     struct.pack_into("<IIII", data, 0x40, 0xFEEF04BD, 0x00010000, 0x00090009, 0x00090009)
-    return bytes(data)
+    return with_checksum(data)
+
+
+VERSION_RC = """
+#define VERSION(major, minor, patch, build) \\
+  FILEVERSION major, minor, patch, build \\
+  BEGIN BLOCK "StringFileInfo" BEGIN BLOCK "040904b0" BEGIN VALUE "FileVersion", "x" END END END
+%s
+"""
+
+
+def dll_with_versions(tmp, resources):
+    """An x64 DLL built here whose version resources are `resources`: each (LANGUAGE line,
+    resource id, FILEVERSION), compiled with MinGW-w64's windres and GCC."""
+    blocks = "\n".join("%s\n%d VERSIONINFO VERSION(%s)" % (lang, rid, version) for lang, rid, version in resources)
+    rc, res, c, dll = (os.path.join(tmp, "v." + e) for e in ("rc", "res", "c", "dll"))
+    with open(rc, "w") as f:
+        f.write(VERSION_RC % blocks)
+    with open(c, "w") as f:
+        f.write("int quorvel_stub(void) { return 0; }\n")
+    subprocess.run(["x86_64-w64-mingw32-windres", "--preprocessor=x86_64-w64-mingw32-gcc-posix",
+                    "--preprocessor-arg=-E", "--preprocessor-arg=-xc", "--preprocessor-arg=-DRC_INVOKED",
+                    "-O", "coff", "-i", rc, "-o", res], check=True)
+    subprocess.run(["x86_64-w64-mingw32-gcc-posix", "-shared", "-s", "-o", dll, c, res], check=True)
+    with open(dll, "rb") as f:
+        return f.read()
 
 
 class Releases:
@@ -84,9 +116,11 @@ class Releases:
             return path, hashlib.sha256(f.read()).hexdigest()
 
     def entry_for(self, arch, zip_path, **changes):
+        """ARCH's entry for the zip at zip_path: its hash, and an address that names it."""
         entry = self.entry(arch)
         with open(zip_path, "rb") as f:
             entry["id"] = hashlib.sha256(f.read()).hexdigest()
+        entry["repository"] = entry["repository"].rsplit("/", 1)[0] + "/" + os.path.basename(zip_path)
         for k, v in changes.items():
             if v is None:
                 del entry[k.replace("_", "-")]
@@ -113,19 +147,26 @@ class CheckReleaseTest(unittest.TestCase):
         self.addCleanup(tmp.cleanup)
         self.r = Releases(tmp.name)
 
-    def test_sums_cover_the_zips_and_the_build_record(self):
+    def test_sums_cover_the_zips_the_entries_and_the_build_record(self):
         with open(os.path.join(DIST, "SHA256SUMS"), encoding="ascii") as f:
             names = sorted(line.split()[1] for line in f)
-        self.assertEqual(names, sorted(["Quorvel-1.0.0-%s.zip" % a for a in ARCHES] + ["Quorvel-1.0.0.buildinfo"]))
+        self.assertEqual(names, sorted(["Quorvel-1.0.0-%s.zip" % a for a in ARCHES] + ["plugin-list-%s.json" % a for a in ARCHES]
+                                       + ["Quorvel-1.0.0.buildinfo"]))
         result = subprocess.run(["sha256sum", "-c", "SHA256SUMS"], cwd=DIST, capture_output=True, text=True)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         with open(os.path.join(DIST, "Quorvel-1.0.0.buildinfo"), encoding="utf-8") as f:
             record = f.read()
         for needed in ("Commit: ", "Source-Date-Epoch: ", "Zig-Archive-SHA256: ", "Zlib-Runtime: ",
+                       "Windres-Preprocessors: i686-w64-mingw32-gcc-posix = /", "  c++abi.lib", "  compiler_rt.lib",
                        " g++-mingw-w64-i686-posix (= ", " binutils-mingw-w64-x86-64 (= ", " mingw-w64-common (= ",
                        " python3.11 (= ", " zlib1g"):
             self.assertIn(needed, record)
         self.assertNotIn("(not installed)", record)
+        self.assertNotIn("(no arm64 link inputs", record)
+        # The Zig binary's hash is measured from the file, not copied from set-up's pin.
+        zig = os.path.join(TOP, "build", "third_party", "zig-0.11.0", "zig")
+        with open(zig, "rb") as f:
+            self.assertIn("Zig-Binary-SHA256: %s\n" % hashlib.sha256(f.read()).hexdigest(), record)
 
     def test_each_zip_holds_the_dll_and_the_notices(self):
         for arch in ARCHES:
@@ -139,7 +180,8 @@ class CheckReleaseTest(unittest.TestCase):
         for arch in ARCHES:
             image = pe.load(with_decoy_version(self.r.dll(arch)))
             self.assertEqual(pe.file_version(image), "1.0.0.0", arch)
-            self.assertEqual(image.OPTIONAL_HEADER.CheckSum, pe.load(self.r.dll(arch)).generate_checksum(), arch)
+            shipped = pe.load(self.r.dll(arch))
+            self.assertEqual(shipped.OPTIONAL_HEADER.CheckSum, shipped.generate_checksum(), arch)
 
     def test_cases_against_both_verdicts(self):
         r = self.r
@@ -152,6 +194,24 @@ class CheckReleaseTest(unittest.TestCase):
         decoy, _ = r.zip([("Quorvel.dll", with_decoy_version(dll64))] + notices)
         bare, _ = r.zip([("Quorvel.dll", dll64)])
         notices_twice, _ = r.zip([("Quorvel.dll", dll64)] + notices + notices[:1])
+        # The same name twice, an x86 DLL first: the validator takes the first.
+        same_name, _ = r.zip([("Quorvel.dll", r.dll("x86")), ("Quorvel.dll", dll64)] + notices)
+        image = pe.load(dll64)
+        reloc = next(s for s in image.sections if s.Name.rstrip(b"\0") == b".reloc")
+        no_reloc, _ = r.zip([("Quorvel.dll", dll64[:reloc.PointerToRawData])] + notices)
+        byte_short, _ = r.zip([("Quorvel.dll", dll64[:-1])] + notices)
+        english = 'LANGUAGE 0x09, 0x01'
+        languages = with_checksum(dll_with_versions(r.tmp, [
+            ('LANGUAGE 0x07, 0x01', 1, "9, 9, 9, 9"), (english, 1, "1, 0, 0, 0")]))
+        two_languages, _ = r.zip([("Quorvel.dll", languages)] + notices)
+        second_id, _ = r.zip([("Quorvel.dll", with_checksum(dll_with_versions(r.tmp, [(english, 2, "1, 0, 0, 0")])))]
+                             + notices)
+        key = dll_with_versions(r.tmp, [(english, 1, "1, 0, 0, 0")])
+        other_key = with_checksum(key.replace("VS_VERSION_INFO".encode("utf-16-le"), "VS_VERSION_INFX".encode("utf-16-le")))
+        self.assertNotEqual(other_key, with_checksum(key))
+        renamed_key, _ = r.zip([("Quorvel.dll", other_key)] + notices)
+        lower_case_list = list_of("x64", OTHER_PLUGIN, dict(r.entry("x64"), **{"folder-name": "quorvel"}))
+        upper_case_list = list_of("x64", dict(r.entry("x64"), **{"folder-name": "QUORVEL"}))
         upper = r.entry("x64")
         upper["id"] = upper["id"].upper()
         wrong_hash = r.entry("x64")
@@ -186,6 +246,27 @@ class CheckReleaseTest(unittest.TestCase):
              "it lacks LICENSE, THIRD-PARTY-NOTICES"),
             ("a notice twice", r.entry_for("x64", notices_twice), notices_twice, "x64", ACCEPTED, REFUSED,
              "it also holds LICENSE"),
+            ("two entries named Quorvel.dll, an x86 one first", r.entry_for("x64", same_name), same_name, "x64",
+             ACCEPTED, REFUSED, "it also holds Quorvel.dll"),
+            ("a DLL whose last section (.reloc) is cut off", r.entry_for("x64", no_reloc), no_reloc, "x64", ACCEPTED,
+             REFUSED, "it ends inside .reloc"),
+            ("a DLL one byte short", r.entry_for("x64", byte_short), byte_short, "x64", ACCEPTED, REFUSED,
+             "it ends inside .reloc"),
+            ("versions 9.9.9.9 in 0x407 and 1.0.0.0 in 0x409", r.entry_for("x64", two_languages), two_languages,
+             "x64", ACCEPTED, ACCEPTED, None),
+            ("the version resource under id 2", r.entry_for("x64", second_id), second_id, "x64", REFUSED, ACCEPTED,
+             "no version resource that GetFileVersionInfo reads"),
+            ("the version block's key spelled VS_VERSION_INFX", r.entry_for("x64", renamed_key), renamed_key, "x64",
+             ACCEPTED, ACCEPTED, None),
+            ("a repository that is a bare file name", r.entry_for("x64", x64, repository="Quorvel-1.0.0-x64.zip"), x64,
+             "x64", REFUSED, ACCEPTED, "is an http(s) address with a host"),
+            ("an ftp:// repository", r.entry_for("x64", x64, repository="ftp://example.org/Quorvel-1.0.0-x64.zip"), x64,
+             "x64", REFUSED, ACCEPTED, "is an http(s) address with a host"),
+            ("the x86 zip's address in the x64 entry",
+             r.entry_for("x64", x64, repository=r.entry("x86")["repository"]), x64, "x64", REFUSED, ACCEPTED,
+             "names the zip 'Quorvel-1.0.0-x64.zip'"),
+            ("a list whose folder-name is quorvel", lower_case_list, x64, "x64", ACCEPTED, ACCEPTED, None),
+            ("a list whose folder-name is QUORVEL", upper_case_list, x64, "x64", ACCEPTED, ACCEPTED, None),
             ("two DLLs whose names differ in case", r.entry_for("x64", twice), twice, "x64", ACCEPTED, REFUSED,
              "on Windows these unpack to one file"),
             ("a decoy 9.9.9.9 outside the version resource", r.entry_for("x64", decoy, version="9.9.9.9"), decoy,
@@ -219,13 +300,32 @@ class CheckReleaseTest(unittest.TestCase):
         r = self.r
         garbage = r.write("garbage.zip", b"not a zip")
         not_a_dll, _ = r.zip([("Quorvel.dll", b"MZ but nothing more")])
-        for name, document, zip_path in (
-                ("an entry that is not JSON", "{", r.zip_path("x64")),
-                ("a zip that is not a zip", json.dumps(r.entry_for("x64", garbage)), garbage),
-                ("a DLL that is not a PE file", json.dumps(r.entry_for("x64", not_a_dll)), not_a_dll)):
+        # The packaged x64 zip with its DLL's deflate data spoilt, and a zip that unpacks to
+        # far more than any DLL of ours.
+        with open(r.zip_path("x64"), "rb") as f:
+            spoilt = bytearray(f.read())
+        with zipfile.ZipFile(r.zip_path("x64")) as z:
+            info = z.getinfo("Quorvel.dll")
+        data_at = info.header_offset + 30 + len(info.filename) + len(info.extra)
+        for i in range(data_at + 100, data_at + 200):
+            spoilt[i] ^= 0x5A
+        corrupt = r.write("corrupt.zip", bytes(spoilt))
+        huge, _ = r.zip([("Quorvel.dll", bytes(17 << 20))] + r.notices())
+        for name, document, zip_path, why in (
+                ("an entry that is not JSON", "{", r.zip_path("x64"), "cannot be read as JSON"),
+                ("a zip that is not a zip", json.dumps(r.entry_for("x64", garbage)), garbage, "cannot be read"),
+                ("a DLL that is not a PE file", json.dumps(r.entry_for("x64", not_a_dll)), not_a_dll,
+                 "is not a DLL that can be read"),
+                ("a zip whose deflate data is corrupt", json.dumps(r.entry_for("x64", corrupt)), corrupt,
+                 "the zip cannot be read"),
+                # Refused by what it declares, before it is unpacked.
+                ("a DLL that says it unpacks to 17 MB", json.dumps(r.entry_for("x64", huge)), huge,
+                 "says it unpacks to 17825792 bytes")):
             with self.subTest(name):
                 code, out = run_check(r.write("entry.json", document), zip_path, "x64")
                 self.assertEqual(code, 1, out)
+                self.assertNotIn("Traceback", out)
+                self.assertIn(why, out)
                 self.assertEqual(verdicts(out)[0], REFUSED, out)
                 self.assertEqual(verdicts(out)[1], REFUSED, "what was not checked does not pass:\n" + out)
 

@@ -19,8 +19,10 @@ expect_rc() { # what, got, want
 
 # Downloads as a reader keeps them, in dist/ beside the build's own files.
 downloads=dist/downloads
-rm -rf "$downloads" && mkdir -p "$downloads"/{same,rezipped,notice,header,code}
+rm -rf "$downloads" && mkdir -p "$downloads"/{same,rezipped,notice,header,code,twins,shadowed,renamed,other}
 cp "$zip" "$record" "$downloads/same/"
+cp "$zip" "$downloads/renamed/Quorvel-1.0.0-x64 (1).zip"  # a second download, as a browser names it
+cp "$zip" "$downloads/other/"                             # the same name in another folder
 "$py" - "$zip" "$downloads" <<'EOF'
 import sys, zipfile
 src, out = sys.argv[1], sys.argv[2]
@@ -29,13 +31,16 @@ with zipfile.ZipFile(src) as z:
     files = {i.filename: z.read(i) for i in infos}
 info = infos[0]
 dll = bytearray(files[info.filename])
-def write(path, data, date_time=info.date_time, notices=None):
-    """The release's zip with its DLL replaced, its other entries (the notices) as given."""
+def write(path, data, date_time=info.date_time, notices=None, extra=()):
+    """The release's zip with its DLL replaced, its other entries (the notices) as given,
+    and extra entries after them."""
     with zipfile.ZipFile(path, "w") as z:
         z.writestr(zipfile.ZipInfo(info.filename, date_time=date_time), bytes(data), zipfile.ZIP_DEFLATED)
         for i in infos[1:]:
             body = files[i.filename] if notices is None else notices.get(i.filename, files[i.filename])
             z.writestr(zipfile.ZipInfo(i.filename, date_time=date_time), body, zipfile.ZIP_DEFLATED)
+        for name, body in extra:
+            z.writestr(zipfile.ZipInfo(name, date_time=date_time), bytes(body), zipfile.ZIP_DEFLATED)
 write(out + "/rezipped/Quorvel-1.0.0-x64.zip", dll, (2001, 2, 3, 4, 5, 6))  # the same files, zipped otherwise
 write(out + "/notice/Quorvel-1.0.0-x64.zip", dll, notices={"LICENSE": b"another license\n"})
 e_lfanew = int.from_bytes(dll[0x3C:0x40], "little")
@@ -46,23 +51,50 @@ import pefile
 text = next(s for s in pefile.PE(data=bytes(dll)).sections if s.Name.rstrip(b"\0") == b".text")
 code = bytearray(dll); code[text.PointerToRawData + 0x10] ^= 0xFF
 write(out + "/code/Quorvel-1.0.0-x64.zip", code)
+# The genuine DLL, then a changed one that Windows unpacks over it; and a changed DLL that
+# a genuine one of the same name follows.
+write(out + "/twins/Quorvel-1.0.0-x64.zip", dll, extra=[("QUORVEL.DLL", code)])
+write(out + "/shadowed/Quorvel-1.0.0-x64.zip", code, extra=[("Quorvel.dll", dll)])
 EOF
-before=$(cd dist && find . -type f | sort | xargs sha256sum)
+# A changed zip where this check used to build, reached through a link to build/.
+mkdir -p build/verify-release/dist
+cp "$downloads/header/Quorvel-1.0.0-x64.zip" build/verify-release/dist/
+ln -sfn "$top/build/verify-release/dist" "$downloads/via-build"
+before=$(cd dist && find . -type f | sort | xargs -d '\n' sha256sum)
+held=$(sha256sum <build/verify-release/dist/Quorvel-1.0.0-x64.zip)
 
-out=$(bash tools/verify-release.sh "$downloads"/same/Quorvel-1.0.0-x64.zip "$downloads"/rezipped/Quorvel-1.0.0-x64.zip \
+# The caller's compiler flags and time are not the build's.
+out=$(CXXFLAGS=-fno-omit-frame-pointer LDFLAGS=-Wl,--gc-sections SOURCE_DATE_EPOCH=1000000000 \
+  bash tools/verify-release.sh "$downloads"/same/Quorvel-1.0.0-x64.zip "$downloads"/rezipped/Quorvel-1.0.0-x64.zip \
   "$downloads"/notice/Quorvel-1.0.0-x64.zip "$downloads"/header/Quorvel-1.0.0-x64.zip \
-  "$downloads"/code/Quorvel-1.0.0-x64.zip 2>&1)
+  "$downloads"/code/Quorvel-1.0.0-x64.zip "$downloads"/twins/Quorvel-1.0.0-x64.zip \
+  "$downloads"/shadowed/Quorvel-1.0.0-x64.zip "$downloads/renamed/Quorvel-1.0.0-x64 (1).zip" \
+  "$downloads"/other/Quorvel-1.0.0-x64.zip "$downloads"/via-build/Quorvel-1.0.0-x64.zip 2>&1)
 expect_rc "a changed zip among them" $? 1
 expect "the build record beside the first zip is read" "$out" "build record: this machine builds with the release's tools"
-expect "the release itself" "$out" "Quorvel-1.0.0-x64.zip: identical to the build of $(git rev-parse --short HEAD)"
-expect "the same DLL zipped otherwise" "$out" "but holds a byte-identical Quorvel.dll"
+commit=$("$py" tools/release/buildinfo.py commit)
+short=${commit:0:7}${commit:40}  # as verify-release labels the build
+expect "the release itself, whatever the caller's flags and time" "$out" \
+  "$downloads/same/Quorvel-1.0.0-x64.zip: identical to the build of $short"
+expect "the same files zipped otherwise" "$out" \
+  "$downloads/rezipped/Quorvel-1.0.0-x64.zip: DIFFERS from the build of $short: the zip differs from byte"
 expect "a changed notice beside the same DLL" "$out" "holds a byte-identical Quorvel.dll, but not the build's LICENSE"
 expect "a changed header field" "$out" "(IMAGE_FILE_HEADER.TimeDateStamp)"
 expect "changed code" "$out" "(section .text)"
-[ "$(grep -c DIFFERS <<<"$out")" = 4 ] && echo "ok: four differ" || { echo "FAIL: not four DIFFERS in:"; echo "$out"; fails=$((fails + 1)); }
-after=$(cd dist && find . -type f | sort | xargs sha256sum)
+expect "a changed DLL after the genuine one, under another case" "$out" \
+  "$downloads/twins/Quorvel-1.0.0-x64.zip: DIFFERS from the build of $short: it holds 2 entries that Windows unpacks as one Quorvel.dll: Quorvel.dll, QUORVEL.DLL"
+expect "a genuine DLL after a changed one of the same name" "$out" \
+  "$downloads/shadowed/Quorvel-1.0.0-x64.zip: DIFFERS from the build of $short: it holds 2 entries that Windows unpacks as one Quorvel.dll"
+expect "a renamed download, matched by its DLL's architecture" "$out" \
+  "$downloads/renamed/Quorvel-1.0.0-x64 (1).zip: identical to the build of $short (as Quorvel-1.0.0-x64.zip)"
+expect "each input by the path it was given" "$out" "$downloads/other/Quorvel-1.0.0-x64.zip: identical"
+expect "a changed zip behind a link to build/" "$out" "$downloads/via-build/Quorvel-1.0.0-x64.zip: DIFFERS"
+[ "$(grep -c DIFFERS <<<"$out")" = 7 ] && echo "ok: seven differ" || { echo "FAIL: not seven DIFFERS in:"; echo "$out"; fails=$((fails + 1)); }
+after=$(cd dist && find . -type f | sort | xargs -d '\n' sha256sum)
 if [ "$before" = "$after" ]; then echo "ok: dist/ and the zips given are as they were"; else
   echo "FAIL: dist/ changed:"; diff <(echo "$before") <(echo "$after"); fails=$((fails + 1)); fi
+[ "$(sha256sum <build/verify-release/dist/Quorvel-1.0.0-x64.zip)" = "$held" ] && echo "ok: the zip in build/ keeps its bytes" \
+  || { echo "FAIL: the zip in build/ changed"; fails=$((fails + 1)); }
 
 # Another machine's tools: the record says so, and a difference is not laid on the source.
 sed 's/^Zlib-Runtime: .*/Zlib-Runtime: 1.3.1/' "$record" >"$downloads/header/Quorvel-1.0.0.buildinfo"
@@ -71,21 +103,19 @@ expect_rc "a changed zip built with other tools" $? 1
 expect "the other tools are named" "$out" "the release had Zlib-Runtime: 1.3.1"
 expect "the difference is not laid on the source" "$out" "this does not show that the source differs"
 
-# Files inside the tree the check writes are refused before anything is built.
-mkdir -p build/verify-release
-cp "$zip" build/verify-release/Quorvel-1.0.0-x64.zip
-held=$(sha256sum <build/verify-release/Quorvel-1.0.0-x64.zip)
-out=$(bash tools/verify-release.sh build/verify-release/Quorvel-1.0.0-x64.zip 2>&1)
-expect_rc "a zip inside build/" $? 2
-expect "it says why" "$out" "lies inside build/, which this check writes"
-[ "$(sha256sum <build/verify-release/Quorvel-1.0.0-x64.zip)" = "$held" ] && echo "ok: the refused zip is untouched" \
-  || { echo "FAIL: the refused zip changed"; fails=$((fails + 1)); }
-ln -sf "$top/build/verify-release/Quorvel-1.0.0-x64.zip" "$downloads/link.zip"
-out=$(bash tools/verify-release.sh "$downloads/link.zip" 2>&1)
-expect_rc "a link into build/" $? 2
+# A record of another commit, with the same tools: that is what is said, not the tools.
+sed 's/^Commit: .*/Commit: 0123456789abcdef0123456789abcdef01234567/' "$record" >"$downloads/code/Quorvel-1.0.0.buildinfo"
+out=$(bash tools/verify-release.sh "$downloads"/code/Quorvel-1.0.0-x64.zip 2>&1)
+expect_rc "a changed zip of another commit" $? 1
+expect "the commit is named" "$out" "the release was built from 0123456789abcdef0123456789abcdef01234567"
+expect "and the reader told to check it out" "$out" "was not built from this checkout's commit"
+if grep -qF "they alone can change the bytes" <<<"$out"; then
+  echo "FAIL: the tools are blamed for another commit:"; echo "$out"; fails=$((fails + 1))
+else echo "ok: the tools are not blamed for another commit"; fi
+
 out=$(bash tools/verify-release.sh "$downloads/missing.zip" 2>&1)
 expect_rc "a missing file" $? 2
 
-rm -rf "$downloads" build/verify-release/Quorvel-1.0.0-x64.zip
+rm -rf "$downloads" build/verify-release
 echo "$fails failed"
 [ $fails = 0 ]

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # verify-release.sh [RECORD] ZIP...: says whether each published ZIP is byte for byte the one
 # this checkout builds. Check out the release's commit first; run as root on Debian 12 (it
-# runs set-up). RECORD is the release's build record, Quorvel-VERSION.buildinfo, by default
-# the one beside the first ZIP: this machine's tools are compared with it first.
-# It builds in build/ and packages into build/verify-release/dist; it writes nothing else,
-# and refuses a file that lies inside build/. Exits 0 when every ZIP is identical, 1 when
-# one differs, 2 on a wrong argument, 3 when the build fails.
+# runs set-up, which installs packages system-wide). RECORD is the release's build record,
+# Quorvel-VERSION.buildinfo, by default the one beside the first ZIP: this machine's tools
+# are compared with it first.
+# Every input is copied into a private folder before anything else, and only the copies are
+# read. The build runs in a folder of its own, from a clean environment with the record's
+# SOURCE_DATE_EPOCH, and is removed at the end: build/ is left as it is (set-up's cached
+# downloads aside). Exits 0 when every ZIP is identical, 1 when one differs, 2 on a wrong
+# argument, 3 when the build fails.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd -P)
 py=/usr/bin/python3
-out=$top/build/verify-release
 usage() { echo "usage: verify-release.sh [Quorvel-VERSION.buildinfo] PUBLISHED-ZIP..." >&2; exit 2; }
 
 record= zips=()
@@ -20,55 +22,77 @@ for arg in "$@"; do
   esac
 done
 [ ${#zips[@]} -ge 1 ] || usage
-for f in "${zips[@]}" ${record:+"$record"}; do
-  [ -f "$f" ] || { echo "verify-release: no file $f" >&2; exit 2; }
-  case $(realpath "$f") in
-    "$top/build"/*)
-      echo "verify-release: $f lies inside build/, which this check writes; move it elsewhere (dist/ or a downloads folder will do)" >&2
-      exit 2 ;;
-  esac
-done
 if [ -z "$record" ]; then
   beside=("$(dirname "${zips[0]}")"/Quorvel-*.buildinfo)
   [ ${#beside[@]} = 1 ] && [ -f "${beside[0]}" ] && record=${beside[0]}
 fi
 
+private=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-verify.XXXXXX") || exit 2
+trap 'rm -rf "$private"' EXIT
+copies=()
+i=0
+for f in "${zips[@]}" ${record:+"$record"}; do
+  [ -f "$f" ] || { echo "verify-release: no file $f" >&2; exit 2; }
+  i=$((i + 1))
+  mkdir "$private/$i" && cp --dereference "$f" "$private/$i/$(basename "$f")" \
+    || { echo "verify-release: $f cannot be copied" >&2; exit 2; }
+  copies+=("$private/$i/$(basename "$f")")
+done
+[ -z "$record" ] || record_copy=${copies[-1]}
+
 # As the build record names it; the label is its short form.
 commit=$("$py" "$top/tools/release/buildinfo.py" commit) || exit 2
 label=${commit:0:7}${commit:40}
 
-tools_differ=0
+# The release's time, from its record; without one, package.sh takes the commit's.
+epoch=
+[ -z "$record" ] || epoch=$(sed -n 's/^Source-Date-Epoch: \([0-9]*\)$/\1/p' "$record_copy")
+
+# The build, in a folder of its own and with nothing of the caller's environment.
+work=$private/build
+clean=(env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME="${HOME:-/root}"
+  LANG=C.UTF-8 LC_ALL=C.UTF-8 TMPDIR="$private" ${epoch:+SOURCE_DATE_EPOCH=$epoch})
+built() {
+  "${clean[@]}" bash "$top/tools/setup.sh" >/dev/null || return 1
+  local preset pids=() status=0
+  for preset in x86 x64 arm64; do
+    { "${clean[@]}" cmake --preset "$preset" -B "$work/$preset" >"$private/configure-$preset.log" 2>&1 \
+        && "${clean[@]}" cmake --build "$work/$preset" --target Quorvel >"$private/build-$preset.log" 2>&1; } &
+    pids+=($!)
+  done
+  for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+  [ $status = 0 ] && "${clean[@]}" bash "$top/tools/release/package.sh" "$work" "$private/dist" >/dev/null
+}
+built || { echo "verify-release: the build failed" >&2; tail -n 20 "$private"/*.log >&2 2>/dev/null; exit 3; }
+
+# This machine's tools, and the build's runtime libraries, against the record's.
+tools_differ=0 other_commit=
 if [ -z "$record" ]; then
   echo "build record: none given, none beside ${zips[0]}: this machine's tools cannot be compared with the release's"
   tools_differ=1
 else
-  differences=$("$py" "$top/tools/release/buildinfo.py" compare "$record" "$commit")
+  differences=$("$py" "$top/tools/release/buildinfo.py" compare "$record_copy" "$commit" "$work")
   case $? in
     0) echo "build record: this machine builds with the release's tools ($record)" ;;
-    1) echo "build record: this machine differs from the release's ($record):"
-       sed 's/^/  /' <<<"$differences"
-       tools_differ=1 ;;
+    1) other_commit=$(sed -n 's/^commit: //p' <<<"$differences")
+       tools=$(grep -v '^commit: ' <<<"$differences")
+       [ -z "$other_commit" ] || echo "build record: $other_commit ($record)"
+       if [ -n "$tools" ]; then
+         echo "build record: this machine differs from the release's ($record):"
+         sed 's/^tools: /  /' <<<"$tools"
+         tools_differ=1
+       fi ;;
     *) echo "build record: $differences"; tools_differ=1 ;;
   esac
 fi
 
-bash "$top/tools/setup.sh" >/dev/null \
-  && bash "$top/tools/build.sh" x86:Quorvel x64:Quorvel arm64:Quorvel >/dev/null \
-  && bash "$top/tools/release/package.sh" "$top/build" "$out/dist" >/dev/null \
-  || { echo "verify-release: the build failed" >&2; exit 3; }
-
 status=0
-for zip in "${zips[@]}"; do
-  name=$(basename "$zip")
-  built=$out/dist/$name
-  if [ ! -f "$built" ]; then
-    echo "$name: this commit builds no such zip (its zips: $(cd "$out/dist" && ls ./*.zip | tr '\n' ' '))"
-    status=1
-    continue
-  fi
-  "$py" "$top/tools/release/compare-zip.py" "$zip" "$built" "$label" && continue
+for n in "${!zips[@]}"; do
+  "$py" "$top/tools/release/compare-zip.py" "${copies[$n]}" "$private/dist" "$label" "${zips[$n]}" && continue
   status=1
-  if [ $tools_differ = 1 ]; then
+  if [ -n "$other_commit" ]; then
+    echo "  but the release was not built from this checkout's commit (see the build record above): check out its commit first"
+  elif [ $tools_differ = 1 ]; then
     echo "  but this machine's tools are not known to be the release's (see the build record above), and they alone can change the bytes: this does not show that the source differs"
   fi
 done

@@ -3,15 +3,19 @@
 the bytes of the DLLs and the zips, in the manner of a Debian .buildinfo file.
 
   buildinfo.py commit                           prints COMMIT for this checkout
-  buildinfo.py write OUT VERSION COMMIT EPOCH   writes OUT
-  buildinfo.py compare RECORD COMMIT            prints how this machine differs from the
-                                                published RECORD; exits 1 when it does
+  buildinfo.py compare RECORD COMMIT [BUILDS]   prints how this machine differs from the
+                                                published RECORD, a line each, led by
+                                                "commit: " or "tools: "; exits 1 when it does
 
 COMMIT is the commit's full hash, with " with uncommitted changes" when the work tree had
 them. The Python and zlib are the ones running this script: the ones that pack the zips.
+BUILDS (default build/) holds the builds whose arm64 link inputs are recorded: the Zig
+runtime libraries that link took, as the compiler wrapper listed them beside the DLL.
 """
+import hashlib
 import os
 import re
+import shutil
 import subprocess
 import sys
 import zlib
@@ -29,7 +33,35 @@ PACKAGES = (
     "python3", "python3.11", "libpython3.11-stdlib", "python3-pefile", "zlib1g",
 )
 # The pinned downloads set-up checks by hash.
-PINNED = ("zig_version", "zig_package", "zig_tgz_sha256", "zig_bin_sha256")
+PINNED = ("zig_version", "zig_package", "zig_tgz_sha256")
+# windres preprocesses with these, named by cmake/toolchain-mingw.cmake.
+RC_PREPROCESSORS = ("i686-w64-mingw32-gcc-posix", "x86_64-w64-mingw32-gcc-posix")
+
+
+def sha256_of(path):
+    try:
+        with open(path, "rb") as f:
+            return hashlib.sha256(f.read()).hexdigest()
+    except OSError:
+        return None
+
+
+def zig_binary():
+    """The SHA-256 of the Zig that set-up installed, read from the file."""
+    version = pinned()["zig_version"]
+    digest = sha256_of(os.path.join(TOP, "build", "third_party", "zig-%s" % version, "zig"))
+    return digest or "(not installed)"
+
+
+def zig_runtime(builds):
+    """One line a Zig runtime library the arm64 link took, with its SHA-256."""
+    listed = os.path.join(builds, "arm64", "plugins", "Quorvel", "Quorvel.inputs")
+    try:
+        with open(listed, encoding="utf-8") as f:
+            lines = sorted(" %s" % l.strip() for l in f if l.strip())
+    except OSError:
+        return [" (no arm64 link inputs at %s)" % os.path.relpath(listed, TOP)]
+    return lines or [" (the arm64 link took no Zig runtime library)"]
 
 
 def dpkg_versions(arch):
@@ -59,9 +91,11 @@ def pinned():
     return values
 
 
-def environment():
+def environment(builds):
     """The lines that describe this machine's tools, in a fixed order."""
     p = pinned()
+    preprocessors = ["%s = %s" % (name, os.path.realpath(shutil.which(name) or "(not installed)"))
+                     for name in RC_PREPROCESSORS]
     try:
         arch = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True).stdout.strip()
     except OSError:
@@ -73,33 +107,34 @@ def environment():
         "Zig-Version: %s" % p["zig_version"],
         "Zig-Package: %s" % p["zig_package"],
         "Zig-Archive-SHA256: %s" % p["zig_tgz_sha256"],
-        "Zig-Binary-SHA256: %s" % p["zig_bin_sha256"],
-        "Installed-Build-Depends:",
-    ]
+        "Zig-Binary-SHA256: %s" % zig_binary(),
+        "Windres-Preprocessors: %s" % ", ".join(preprocessors),
+        "Zig-Runtime-SHA256:",
+    ] + zig_runtime(builds) + ["Installed-Build-Depends:"]
     return lines + dpkg_versions(arch)
 
 
-def record(version, commit, epoch):
+def record(version, commit, epoch, builds):
     head = ["Format: 1.0 (Quorvel build record)", "Source: Quorvel", "Version: %s" % version,
             "Commit: %s" % commit, "Source-Date-Epoch: %s" % epoch]
-    return "\n".join(head + environment()) + "\n"
+    return "\n".join(head + environment(builds)) + "\n"
 
 
-def compare(published_path, commit):
+def compare(published_path, commit, builds):
     with open(published_path, encoding="utf-8") as f:
         published = f.read().splitlines()
     differences = []
     got_commit = next((l.split(": ", 1)[1] for l in published if l.startswith("Commit: ")), None)
     if got_commit != commit:
-        differences.append("the release was built from %s, this checkout is %s" % (got_commit, commit))
+        differences.append("commit: the release was built from %s, this checkout is %s" % (got_commit, commit))
     start = next((i for i, l in enumerate(published) if l.startswith("Build-Architecture:")), len(published))
-    theirs, ours = published[start:], environment()
+    theirs, ours = published[start:], environment(builds)
     for line in theirs:
         if line not in ours:
-            differences.append("the release had %s" % line.strip())
+            differences.append("tools: the release had %s" % line.strip())
     for line in ours:
         if line not in theirs:
-            differences.append("this machine has %s" % line.strip())
+            differences.append("tools: this machine has %s" % line.strip())
     return differences
 
 
@@ -122,13 +157,10 @@ def main(argv):
             return 1
         print(described)
         return 0
-    if len(argv) == 6 and argv[1] == "write":
-        with open(argv[2], "w", encoding="utf-8", newline="\n") as f:
-            f.write(record(argv[3], argv[4], argv[5]))
-        return 0
-    if len(argv) == 4 and argv[1] == "compare":
+    if len(argv) in (4, 5) and argv[1] == "compare":
+        builds = argv[4] if len(argv) == 5 else os.path.join(TOP, "build")
         try:
-            differences = compare(argv[2], argv[3])
+            differences = compare(argv[2], argv[3], builds)
         except (OSError, UnicodeDecodeError) as e:
             print("the build record %s cannot be read: %s" % (argv[2], e))
             return 2

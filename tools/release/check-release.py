@@ -22,7 +22,9 @@ import io
 import json
 import os
 import sys
+import urllib.parse
 import zipfile
+import zlib
 
 import jsonschema
 
@@ -31,6 +33,9 @@ import pe  # noqa: E402
 from package import NOTICES  # noqa: E402  what a release's zip holds beside the DLL
 
 FOLDER = "Quorvel"
+# Far above anything of ours, and checked before anything is read.
+ZIP_LIMIT = 64 << 20
+DLL_LIMIT = 16 << 20
 SCHEMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "plugin-list.schema.json")
 LIST_ARCH = {"x86": "32", "x64": "64", "arm64": "arm64"}
 
@@ -94,7 +99,7 @@ def check(list_path, zip_path, arch):
         r.line("list", True, "the %s follows the list's rules" % ("list" if whole_list else "entry"))
     if whole_list:
         entries = document["npp-plugins"] if isinstance(document["npp-plugins"], list) else []
-        ours = [e for e in entries if isinstance(e, dict) and e.get("folder-name") == FOLDER]
+        ours = [e for e in entries if isinstance(e, dict) and str(e.get("folder-name", "")).lower() == FOLDER.lower()]
         if not ours:
             r.line("list", False, "the list has no entry with the folder-name %s" % FOLDER)
             return r
@@ -106,11 +111,24 @@ def check(list_path, zip_path, arch):
     else:
         return r
 
+    repository = entry.get("repository")
+    address = urllib.parse.urlsplit(repository) if isinstance(repository, str) else None
+    served = address.path.rsplit("/", 1)[-1] if address else ""
+    r.line("list", address is not None and address.scheme in ("http", "https") and bool(address.hostname),
+           "the repository %r is an http(s) address with a host" % (repository,))
+    r.line("list", urllib.parse.unquote(served) == os.path.basename(zip_path),
+           "the repository's last path segment %r names the zip %r" % (served, os.path.basename(zip_path)))
+    print("note: what the repository serves was not fetched; the zip checked is %s" % zip_path)
+
     try:
+        size = os.path.getsize(zip_path)
+        if size > ZIP_LIMIT:
+            raise ValueError("it is %d bytes, more than a release of ours could be" % size)
         with open(zip_path, "rb") as f:
             data = f.read()
-    except OSError as e:
+    except (OSError, ValueError) as e:
         r.line("list", False, "the zip %s cannot be read: %s" % (zip_path, e))
+        r.line("ours", False, "the zip %s cannot be read" % zip_path, "contents")
         return r
     digest = hashlib.sha256(data).hexdigest()
     entry_id = entry.get("id")
@@ -120,17 +138,23 @@ def check(list_path, zip_path, arch):
     want = "%s.dll" % entry.get("folder-name", "")
     try:
         with zipfile.ZipFile(io.BytesIO(data)) as z:
-            names = z.namelist()
-            found = next((n for n in names if n.lower() == want.lower()), None)
-            dll = z.read(found) if found is not None else None
-    except (zipfile.BadZipFile, zipfile.LargeZipFile, ValueError, RuntimeError) as e:
-        r.line("list", False, "the zip cannot be opened: %s" % e)
+            infos = z.infolist()
+            names = [i.filename for i in infos]
+            at = next((k for k, n in enumerate(names) if n.lower() == want.lower()), None)
+            if at is not None and infos[at].file_size > DLL_LIMIT:
+                raise ValueError("%s says it unpacks to %d bytes: no DLL of ours is over %d"
+                                 % (names[at], infos[at].file_size, DLL_LIMIT))
+            dll = z.read(infos[at]) if at is not None else None
+    except (zipfile.BadZipFile, zipfile.LargeZipFile, zlib.error, ValueError, RuntimeError, EOFError) as e:
+        r.line("list", False, "the zip cannot be read: %s: %s" % (type(e).__name__, e))
+        r.line("ours", False, "the zip cannot be read", "contents")
         return r
-    expected = [want] + list(NOTICES)
-    others = [n for n in names if n != found]
+    found = names[at] if at is not None else None
+    others = [n for k, n in enumerate(names) if k != at]
     extra = [n for n in others if n not in NOTICES or names.count(n) > 1]
     missing = [n for n in NOTICES if n not in names]
-    contents = "the zip holds exactly %s" % ", ".join(expected)
+    contents = "the zip holds exactly %s, each once (it holds %d entries)" % (
+        ", ".join([want] + list(NOTICES)), len(names))
     if missing:
         contents += " (it lacks %s)" % ", ".join(missing)
     if extra:
@@ -149,14 +173,25 @@ def check(list_path, zip_path, arch):
         r.line("list", False, "%s is not a DLL that can be read: %s" % (found, e))
         return r
     file_version = pe.file_version(image)
+    languages = pe.version_resources(image)
+    if len({v for _, v in languages}) > 1:
+        print("note: the version resource's languages disagree (%s); Windows reads %s" % (
+            ", ".join("0x%04x: %s" % (lang, v) for lang, v in languages), file_version))
     version = entry.get("version")
     if file_version is None:
-        r.line("list", False, "%s has no version resource" % found)
+        r.line("list", False, "%s has no version resource that GetFileVersionInfo reads (RT_VERSION 1)" % found)
     elif not isinstance(version, str):
         r.line("list", False, "the entry's version %r is not a text to compare" % (version,))
     else:
         r.line("list", padded(version) == file_version,
                "FILEVERSION %s against the version %r, padded: %r" % (file_version, version, padded(version)))
+    cut = pe.raw_data_missing(image, len(dll))
+    r.line("ours", not cut, "the DLL holds every section's raw data" + (
+        " (it ends inside %s: Windows' loader refuses it)" % ", ".join(cut) if cut else ""), "image")
+    if not cut:
+        checksum = image.generate_checksum()
+        r.line("ours", image.OPTIONAL_HEADER.CheckSum == checksum,
+               "the header's CheckSum 0x%x is the file's, 0x%x" % (image.OPTIONAL_HEADER.CheckSum, checksum))
     machine = pe.machine(image)
     r.line("ours", machine == arch, "the DLL is for %s, the release for %s" % (machine, arch), "architecture")
     return r
@@ -168,9 +203,9 @@ def main(argv):
         return 2
     r = check(argv[1], argv[2], argv[3])
     # A check that could not run does not count as passed.
-    for name in ("contents", "architecture"):
+    for name, what in (("contents", "zip's contents"), ("image", "DLL's sections"), ("architecture", "DLL's architecture")):
         if name not in r.done:
-            r.line("ours", False, "the %s could not be checked" % ("zip's contents" if name == "contents" else "DLL's architecture"))
+            r.line("ours", False, "the %s could not be checked" % what)
     print("verdict of the list's checks: %s" % ("refused" if r.refused["list"] else "accepted"))
     print("verdict beyond the list's checks: %s" % ("refused" if r.refused["ours"] else "accepted"))
     return 1 if any(r.refused.values()) else 0

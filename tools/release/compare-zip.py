@@ -1,21 +1,31 @@
 #!/usr/bin/python3
-"""compare-zip.py PUBLISHED BUILT LABEL
+"""compare-zip.py PUBLISHED DIST LABEL SHOWN
 
-Says in one line whether the zip PUBLISHED is byte for byte BUILT, LABEL's build, and if
-not, where it differs: the zip alone around a byte-identical DLL and notices, the notices,
-or the DLL from its first differing offset, named by PE field or section. Exits 0 when
-identical, 1 otherwise.
+Says in one line whether the zip PUBLISHED (named SHOWN, as the reader gave it) is byte for
+byte the zip DIST holds for it, LABEL's build: the one of the same name, or, for a zip
+renamed on download, the one of its DLL's architecture. If not, where it differs: only the
+zip around the same files; entries the release does not hold, or twins that Windows
+unpacks over each other; the notices; or the DLL from its first differing offset, named by
+PE field or section. Exits 0 when identical, 1 otherwise.
 """
+import glob
 import hashlib
 import io
 import os
 import sys
 import zipfile
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pe  # noqa: E402
+from package import FOLDER, NOTICES  # noqa: E402
 
-DLL = "Quorvel.dll"
+DLL = FOLDER + ".dll"
+LIMIT = 16 << 20  # no entry of ours comes near it
+
+
+class Unreadable(Exception):
+    pass
 
 
 def first_difference(a, b):
@@ -26,33 +36,78 @@ def first_difference(a, b):
 
 
 def entries_of(data):
-    """The zip's entries by name, or None when it cannot be read."""
+    """The zip's entries in order, as (name, bytes), each read only up to LIMIT."""
     try:
         with zipfile.ZipFile(io.BytesIO(data)) as z:
-            return {name: z.read(name) for name in z.namelist()}
-    except (zipfile.BadZipFile, zipfile.LargeZipFile, ValueError, RuntimeError):
-        return None
+            infos = z.infolist()
+            for info in infos:
+                if info.file_size > LIMIT:
+                    raise Unreadable("%s says it unpacks to %d bytes" % (info.filename, info.file_size))
+            return [(info.filename, z.read(info)) for info in infos]
+    except (zipfile.BadZipFile, zipfile.LargeZipFile, zlib.error, ValueError, RuntimeError, EOFError,
+            OSError) as e:
+        raise Unreadable("%s: %s" % (type(e).__name__, e)) from e
 
 
-def verdict(published, built, label):
-    name = os.path.basename(published)
+def dlls_in(entries):
+    """The entries that Windows unpacks to Quorvel.dll: the same name in any case."""
+    return [(name, data) for name, data in entries if name.lower() == DLL.lower()]
+
+
+def built_for(published_entries, shown, dist):
+    """The zip of DIST the published one is to be compared with, or None, and why."""
+    same_name = os.path.join(dist, os.path.basename(shown))
+    if os.path.isfile(same_name):
+        return same_name, None
+    dlls = dlls_in(published_entries)
+    if len(dlls) != 1:
+        return None, "its name is not a built zip's, and it holds %d entries named %s" % (len(dlls), DLL)
+    try:
+        arch = pe.machine(pe.load(dlls[0][1]))
+    except pe.PeError as e:
+        return None, "its name is not a built zip's, and its %s cannot be read: %s" % (DLL, e)
+    found = glob.glob(os.path.join(dist, "%s-*-%s.zip" % (FOLDER, glob.escape(arch))))
+    if len(found) != 1:
+        return None, "this commit builds no zip for its DLL's architecture (%s)" % arch
+    return found[0], None
+
+
+def verdict(published, dist, label, shown):
     with open(published, "rb") as f:
         theirs = f.read()
+    head = "%s: DIFFERS from the build of %s: " % (shown, label)
+    try:
+        their_entries = entries_of(theirs)
+    except Unreadable as e:
+        return False, head + "it cannot be read as a zip (%s)" % e
+    built, why = built_for(their_entries, shown, dist)
+    if built is None:
+        return False, "%s: %s" % (shown, why)
     with open(built, "rb") as f:
         ours = f.read()
+    against = "" if os.path.basename(built) == os.path.basename(shown) else " (as %s)" % os.path.basename(built)
     if theirs == ours:
-        return True, "%s: identical to the build of %s (SHA-256 %s)" % (name, label, hashlib.sha256(ours).hexdigest())
-    head = "%s: DIFFERS from the build of %s: " % (name, label)
-    their_entries, our_entries = entries_of(theirs) or {}, entries_of(ours) or {}
-    their_dll, our_dll = their_entries.get(DLL), our_entries.get(DLL)
-    if their_dll is None:
-        return False, head + "it is not a zip holding %s at its root" % DLL
+        return True, "%s: identical to the build of %s%s (SHA-256 %s)" % (
+            shown, label, against, hashlib.sha256(ours).hexdigest())
+    head = "%s: DIFFERS from the build of %s%s: " % (shown, label, against)
+    our_entries = dict(entries_of(ours))
+    dlls = dlls_in(their_entries)
+    if not dlls:
+        return False, head + "it holds no %s" % DLL
+    if len(dlls) > 1:
+        twins = ", ".join(name for name, _ in dlls)
+        return False, head + "it holds %d entries that Windows unpacks as one %s: %s" % (len(dlls), DLL, twins)
+    beyond = [name for name, _ in their_entries if name not in our_entries and name.lower() != DLL.lower()]
+    if beyond:
+        return False, head + "it holds entries the release does not: %s" % ", ".join(beyond)
+    their_dll, our_dll = dlls[0][1], our_entries[DLL]
     if their_dll == our_dll:
-        others = sorted(n for n in set(their_entries) | set(our_entries)
-                        if n != DLL and their_entries.get(n) != our_entries.get(n))
+        theirs_by_name = dict(their_entries)
+        others = [n for n in (*NOTICES, *our_entries) if n != DLL and theirs_by_name.get(n) != our_entries.get(n)]
         if others:
-            return False, head + "it holds a byte-identical %s, but not the build's %s" % (DLL, ", ".join(others))
-        return False, head + "the zip differs from byte %d on, but holds a byte-identical %s" % (
+            return False, head + "it holds a byte-identical %s, but not the build's %s" % (
+                DLL, ", ".join(sorted(set(others))))
+        return False, head + "the zip differs from byte %d on, but holds a byte-identical %s and notices" % (
             first_difference(theirs, ours), DLL)
     at = first_difference(their_dll, our_dll)
     if at >= min(len(their_dll), len(our_dll)):
@@ -66,10 +121,10 @@ def verdict(published, built, label):
 
 
 def main(argv):
-    if len(argv) != 4:
+    if len(argv) != 5:
         sys.stderr.write(__doc__)
         return 2
-    same, line = verdict(argv[1], argv[2], argv[3])
+    same, line = verdict(argv[1], argv[2], argv[3], argv[4])
     print(line)
     return 0 if same else 1
 

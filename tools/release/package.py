@@ -1,10 +1,10 @@
 #!/usr/bin/python3
-"""package.py VERSION EPOCH COMMIT BASE OUT ARCH=DLL...
+"""package.py VERSION EPOCH COMMIT BASE OUT BUILDS ARCH=DLL...
 
 Writes OUT/Quorvel-VERSION-ARCH.zip for each DLL, for each architecture
 OUT/plugin-list-ARCH.json, the entry the editor's plugin lists take, the build record
-OUT/Quorvel-VERSION.buildinfo (tools/release/buildinfo.py), and OUT/SHA256SUMS over the zips and
-the record. A zip holds, at its root and in this order, Quorvel.dll, LICENSE and
+OUT/Quorvel-VERSION.buildinfo (tools/release/buildinfo.py, of the builds in BUILDS), and
+OUT/SHA256SUMS over the zips, the entries and the record. A zip holds, at its root and in this order, Quorvel.dll, LICENSE and
 THIRD-PARTY-NOTICES (what the runtimes linked into the DLL ask to go with it), each with
 its time taken from EPOCH (seconds, the time of the commit) and fixed attributes, so that
 the same sources always give the same zip.
@@ -54,13 +54,13 @@ def write_zip(path, dll_bytes, epoch):
 
 
 def main(argv):
-    if len(argv) < 7:
+    if len(argv) < 8:
         sys.stderr.write(__doc__)
         return 2
-    version, epoch, commit, base, out = argv[1], int(argv[2]), argv[3], argv[4], argv[5]
+    version, epoch, commit, base, out, builds = argv[1], int(argv[2]), argv[3], argv[4], argv[5], argv[6]
     os.makedirs(out, exist_ok=True)
     sums = []
-    for pair in argv[6:]:
+    for pair in argv[7:]:
         arch, dll = pair.split("=", 1)
         with open(dll, "rb") as f:
             data = f.read()
@@ -70,11 +70,13 @@ def main(argv):
         with open(path, "rb") as f:
             digest = hashlib.sha256(f.read()).hexdigest()
         sums.append("%s  %s\n" % (digest, name))
-        with open(os.path.join(out, "plugin-list-%s.json" % arch), "w", encoding="utf-8", newline="\n") as f:
-            json.dump(entry(version, digest, base.rstrip("/") + "/" + name), f, indent=4)
-            f.write("\n")
+        listed = "plugin-list-%s.json" % arch
+        entry_text = (json.dumps(entry(version, digest, base.rstrip("/") + "/" + name), indent=4) + "\n").encode("utf-8")
+        with open(os.path.join(out, listed), "wb") as f:
+            f.write(entry_text)
+        sums.append("%s  %s\n" % (hashlib.sha256(entry_text).hexdigest(), listed))
     record = "%s-%s.buildinfo" % (FOLDER, version)
-    text = buildinfo.record(version, commit, epoch).encode("utf-8")
+    text = buildinfo.record(version, commit, epoch, builds).encode("utf-8")
     with open(os.path.join(out, record), "wb") as f:
         f.write(text)
     sums.append("%s  %s\n" % (hashlib.sha256(text).hexdigest(), record))

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Packages the built DLLs as the editor's plugin manager installs them (Quorvel.dll, with
-# LICENSE and THIRD-PARTY-NOTICES, at the root of a zip), with the plugin-list entries dist/plugin-list-ARCH.json, the build record
-# dist/Quorvel-VERSION.buildinfo and dist/SHA256SUMS over the zips and the record.
+# package.sh [BUILDS [DIST]]: packages the built DLLs as the editor's plugin manager
+# installs them (Quorvel.dll, with LICENSE and THIRD-PARTY-NOTICES, at the root of a zip),
+# with the plugin-list entries dist/plugin-list-ARCH.json, the build record
+# dist/Quorvel-VERSION.buildinfo and dist/SHA256SUMS over the zips, the entries and the record.
 # The same commit gives the same bytes anywhere: the zips take their time from the commit
 # (SOURCE_DATE_EPOCH when set, else the commit's own time).
 #   QUORVEL_RELEASE_BASE  where the zips are published; the entries' download addresses
@@ -37,7 +38,8 @@ for arch in x86 x64 arm64; do
   pairs+=("$arch=$dll")
 done
 rm -rf "$dist" && mkdir -p "$dist"
-"$py" "$top/tools/release/package.py" "$version" "$SOURCE_DATE_EPOCH" "$QUORVEL_COMMIT" "$base" "$dist" "${pairs[@]}"
+"$py" "$top/tools/release/package.py" "$version" "$SOURCE_DATE_EPOCH" "$QUORVEL_COMMIT" "$base" "$dist" "$builds" \
+  "${pairs[@]}"
 for arch in x86 x64 arm64; do
   check=$("$py" "$top/tools/release/check-release.py" "$dist/plugin-list-$arch.json" "$dist/Quorvel-$version-$arch.zip" "$arch") \
     || { echo "$check" >&2; echo "package: the $arch release fails the release check" >&2; exit 1; }

@@ -10,6 +10,7 @@ written with pefile (Debian's python3-pefile).
 Imported by tools/release/check-release.py and tools/release/compare-zip.py.
 """
 import hashlib
+import struct
 import sys
 
 import pefile
@@ -33,13 +34,63 @@ def machine(pe):
     return MACHINES.get(pe.FILE_HEADER.Machine, "0x%x" % pe.FILE_HEADER.Machine)
 
 
-def file_version(pe):
-    """FILEVERSION as Windows reads it: the fixed file info of the RT_VERSION resource."""
-    infos = getattr(pe, "VS_FIXEDFILEINFO", None)
-    if not infos:
+RT_VERSION = 16
+VERSION_RESOURCE_ID = 1  # what GetFileVersionInfo asks FindResource for
+# The language FindResource takes, as the validator's GetFileVersionInfo leaves it to: the
+# neutral one, then the user's (an English Windows, en-US, is taken as the user's), then
+# the first there is.
+LANGUAGE_ORDER = (0x0000, 0x0409)
+
+
+def version_resources(pe):
+    """RT_VERSION resource 1 in each of its languages, as (language, FILEVERSION or None), in
+    the file's order. The key text is not looked at: GetFileVersionInfo does not."""
+    found = []
+    for type_entry in getattr(getattr(pe, "DIRECTORY_ENTRY_RESOURCE", None), "entries", []):
+        if type_entry.id != RT_VERSION or not hasattr(type_entry, "directory"):
+            continue
+        for name_entry in type_entry.directory.entries:
+            if name_entry.id != VERSION_RESOURCE_ID or not hasattr(name_entry, "directory"):
+                continue
+            for lang_entry in name_entry.directory.entries:
+                data = lang_entry.data.struct
+                found.append((lang_entry.id, _fixed_file_version(pe.get_data(data.OffsetToData, data.Size))))
+    return found
+
+
+def _fixed_file_version(block):
+    """FILEVERSION of a VS_VERSIONINFO block: its key, whatever it says, then its fixed file
+    info at the next 32-bit boundary."""
+    if len(block) < 6:
         return None
-    ms, ls = infos[0].FileVersionMS, infos[0].FileVersionLS
+    value_length = struct.unpack_from("<H", block, 2)[0]
+    at = 6
+    while at + 1 < len(block) and block[at:at + 2] != b"\0\0":
+        at += 2
+    at = (at + 2 + 3) & ~3
+    if value_length < 52 or at + 52 > len(block):
+        return None
+    signature, _, ms, ls = struct.unpack_from("<IIII", block, at)
+    if signature != 0xFEEF04BD:
+        return None
     return "%d.%d.%d.%d" % (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
+
+
+def file_version(pe):
+    """FILEVERSION as Windows reads it: resource 1 of RT_VERSION, in the language
+    FindResource picks (LANGUAGE_ORDER, else the first)."""
+    found = version_resources(pe)
+    for language in LANGUAGE_ORDER:
+        for lang, version in found:
+            if lang == language:
+                return version
+    return found[0][1] if found else None
+
+
+def raw_data_missing(pe, size):
+    """The sections whose raw data runs past a file of `size` bytes, by name."""
+    return [s.Name.rstrip(b"\0").decode("ascii", "replace") for s in pe.sections
+            if s.SizeOfRawData and s.PointerToRawData + s.SizeOfRawData > size]
 
 
 def _resource_directories(directory):
