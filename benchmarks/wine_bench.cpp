@@ -16,7 +16,7 @@
 
 #include "commands/insert_table.h"
 #include "commands/table_text.h"
-#include "frame/host.h"
+#include "host/host.h"
 #include "notification.h"
 #include "plugin_host.h"
 #include "table_fragments.h"

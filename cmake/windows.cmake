@@ -74,8 +74,8 @@ add_library(quorvel_core STATIC
   commands/modeless_window.cpp
   commands/frmtable.cpp
   commands/frmAbout.cpp
-  frame/plugin_base.cpp
-  frame/main.cpp
+  host/plugin_base.cpp
+  entry/main.cpp
   settings/settings_file.cpp)
 target_link_libraries(quorvel_core PUBLIC quorvel_portable quorvel_win32 PRIVATE quorvel_warnings)
 
@@ -94,11 +94,11 @@ if(MINGW AND NOT DEFINED QUORVEL_ZIG_LIB)
 endif()
 
 # The version resource, from the one version in project().
-configure_file(frame/version.rc.in ${CMAKE_BINARY_DIR}/version.rc @ONLY)
+configure_file(entry/version.rc.in ${CMAKE_BINARY_DIR}/version.rc @ONLY)
 set(QUORVEL_VERSION_RC ${CMAKE_BINARY_DIR}/version.rc)
 
 # The product. The .def pins the six undecorated exports and nothing else.
-add_library(Quorvel SHARED frame/exports.cpp frame/Quorvel.def ${QUORVEL_VERSION_RC})
+add_library(Quorvel SHARED entry/exports.cpp entry/Quorvel.def ${QUORVEL_VERSION_RC})
 target_link_libraries(Quorvel PRIVATE quorvel_core quorvel_runtime quorvel_warnings)
 set_target_properties(Quorvel PROPERTIES PREFIX "" OUTPUT_NAME Quorvel
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/plugins/Quorvel)

@@ -8,8 +8,8 @@
 
 #include "commands/insert_table.h"
 #include "commands/table_request.h"
-#include "frame/host.h"
-#include "frame/plugin_base.h"
+#include "host/host.h"
+#include "host/plugin_base.h"
 
 namespace quorvel {
 namespace {

@@ -1,7 +1,7 @@
 #include "commands/insert_table.h"
 
 #include "commands/table_text.h"
-#include "frame/host_messages.h"
+#include "host/host_messages.h"
 
 namespace quorvel {
 namespace {

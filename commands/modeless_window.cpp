@@ -6,9 +6,9 @@
 
 #include <commctrl.h>
 
-#include "frame/host.h"
-#include "frame/module.h"
-#include "frame/plugin_base.h"
+#include "host/host.h"
+#include "host/module.h"
+#include "host/plugin_base.h"
 
 namespace quorvel {
 namespace {

@@ -1,6 +1,6 @@
 #include "settings/settings_file.h"
 
-#include "frame/host.h"
+#include "host/host.h"
 #include "settings/settings_path.h"
 
 namespace quorvel {

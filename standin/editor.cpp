@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "frame/host_messages.h"
+#include "host/host_messages.h"
 #include "standin/scintilla_messages.h"
 
 namespace standin {

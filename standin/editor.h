@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "frame/host.h"
+#include "host/host.h"
 
 namespace standin {
 

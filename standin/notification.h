@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "frame/host.h"
+#include "host/host.h"
 
 namespace standin {
 

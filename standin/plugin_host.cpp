@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "frame/func_items.h"
-#include "frame/host.h"
-#include "frame/host_messages.h"
+#include "host/func_items.h"
+#include "host/host.h"
+#include "host/host_messages.h"
 #include "standin/notification.h"
 
 namespace standin {

@@ -15,7 +15,7 @@
 #include "alloc_faults.h"
 #include "commands/table_request.h"
 #include "commands/table_text.h"
-#include "frame/func_items.h"
+#include "host/func_items.h"
 #include "settings/settings_path.h"
 
 namespace {

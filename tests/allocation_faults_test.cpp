@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "controls.h"
-#include "frame/host.h"
+#include "host/host.h"
 #include "plugin_fixture.h"
 #include "table_fragments.h"
 #include "wine_support.h"

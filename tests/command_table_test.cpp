@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "frame/plugin_base.h"
+#include "host/plugin_base.h"
 
 namespace {
 

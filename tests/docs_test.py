@@ -84,7 +84,7 @@ class DocsTest(unittest.TestCase):
         licence = read(os.path.join(TOP, "LICENSE"))
         self.assertTrue(licence.startswith("MIT License\n"))
         holder = re.search(r"^(Copyright \(c\) .+)$", licence, re.M).group(1)
-        resource = read(os.path.join(TOP, "frame", "version.rc.in"))
+        resource = read(os.path.join(TOP, "entry", "version.rc.in"))
         self.assertIn('VALUE "LegalCopyright", "%s. MIT License"' % holder, resource)
         self.assertTrue(os.path.isfile(os.path.join(TOP, "THIRD-PARTY-NOTICES")))
 

@@ -1,4 +1,4 @@
-#include "frame/func_items.h"
+#include "host/func_items.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "editor.h"
-#include "frame/plugin_base.h"
+#include "host/plugin_base.h"
 
 namespace {
 

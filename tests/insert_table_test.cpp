@@ -10,7 +10,7 @@
 #include "commands/insert_table.h"
 #include "commands/table_text.h"
 #include "editor.h"
-#include "frame/host_messages.h"
+#include "host/host_messages.h"
 #include "scintilla_messages.h"
 #include "table_fragments.h"
 #include "wine_support.h"

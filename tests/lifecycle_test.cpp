@@ -7,9 +7,9 @@
 
 #include "commands/modeless_window.h"
 #include "editor.h"
-#include "frame/exports.h"
-#include "frame/main.h"
-#include "frame/plugin_base.h"
+#include "entry/exports.h"
+#include "entry/main.h"
+#include "host/plugin_base.h"
 #include "notification.h"
 #include "wine_support.h"
 

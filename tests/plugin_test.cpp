@@ -7,8 +7,8 @@
 
 #include "commands/frmtable.h"
 #include "controls.h"
-#include "frame/func_items.h"
-#include "frame/host.h"
+#include "host/func_items.h"
+#include "host/host.h"
 #include "notification.h"
 #include "plugin_fixture.h"
 #include "screenshot.h"

@@ -5,7 +5,7 @@
 
 #include "commands/modeless_window.h"
 #include "editor.h"
-#include "frame/plugin_base.h"
+#include "host/plugin_base.h"
 #include "wine_support.h"
 
 class EditorFixture : public ::testing::Test {

@@ -58,7 +58,7 @@ set_tests_properties(terminate_quiet PROPERTIES RESOURCE_LOCK wine-prefix TIMEOU
 
 # The plugin built with allocation functions that count and can fail a chosen call, for the
 # allocation sweep. Only the tests load it; tools/release/check-dll.sh shows the packaged DLL has no hook.
-add_library(QuorvelFaults SHARED ${PROJECT_SOURCE_DIR}/frame/exports.cpp fixtures/alloc_faults.cpp
+add_library(QuorvelFaults SHARED ${PROJECT_SOURCE_DIR}/entry/exports.cpp fixtures/alloc_faults.cpp
   fixtures/QuorvelFaults.def ${QUORVEL_VERSION_RC})
 target_compile_definitions(QuorvelFaults PRIVATE QUORVEL_ALLOCATION_FAULTS)
 target_link_libraries(QuorvelFaults PRIVATE quorvel_core quorvel_runtime quorvel_warnings)
@@ -66,7 +66,7 @@ set_target_properties(QuorvelFaults PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTOR
 add_dependencies(wine_tests QuorvelFaults)
 
 # The exports linked straight into a program, to follow the plugin's state through its lifecycle.
-add_executable(lifecycle_tests lifecycle_test.cpp ${PROJECT_SOURCE_DIR}/frame/exports.cpp
+add_executable(lifecycle_tests lifecycle_test.cpp ${PROJECT_SOURCE_DIR}/entry/exports.cpp
   ${PROJECT_SOURCE_DIR}/standin/app.rc)
 target_include_directories(lifecycle_tests PRIVATE ${PROJECT_SOURCE_DIR}/standin)
 target_link_libraries(lifecycle_tests PRIVATE wine_support quorvel_warnings GTest::gtest_main)

@@ -51,7 +51,8 @@ lane x64-soak x64 x64 -- -R '^wine_Soak$'
 run native ctest --preset native -j 4
 lane x86 x86 x86 -- -E '^wine_Soak$'
 lane x64 x64 x64 -- -E '^wine_Soak$'
-run format bash -c 'bash tools/check-format.sh && /usr/bin/python3 tests/docs_test.py && /usr/bin/python3 tests/notices_test.py build'
+run format bash -c 'bash tools/check-format.sh && /usr/bin/python3 tests/docs_test.py \
+  && /usr/bin/python3 tests/layout_test.py && /usr/bin/python3 tests/notices_test.py build'
 run mounts bash tests/mount_faults_test.sh
 wait
 

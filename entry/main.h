@@ -1,4 +1,4 @@
-// The plugin's own side of the frame: start-up, shutdown and the menu commands.
+// The plugin's own side: start-up, shutdown and the menu commands.
 #pragma once
 
 #include <string>

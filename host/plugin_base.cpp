@@ -1,4 +1,4 @@
-#include "frame/plugin_base.h"
+#include "host/plugin_base.h"
 
 namespace quorvel {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frame/host_messages.h"
+#include "host/host_messages.h"
 
 namespace quorvel {
 

@@ -4,10 +4,10 @@
 #include <new>
 
 #include "commands/modeless_window.h"
-#include "frame/exports.h"
-#include "frame/host.h"
-#include "frame/main.h"
-#include "frame/plugin_base.h"
+#include "entry/exports.h"
+#include "host/host.h"
+#include "entry/main.h"
+#include "host/plugin_base.h"
 #include "runtime/runtime_threads.h"
 
 #if defined(__GLIBCXX__)

@@ -1,7 +1,7 @@
 // The six functions the editor looks up in the library, with C linkage.
 #pragma once
 
-#include "frame/host.h"
+#include "host/host.h"
 
 extern "C" {
 

@@ -1,9 +1,9 @@
-#include "frame/main.h"
+#include "entry/main.h"
 
 #include "commands/frmAbout.h"
 #include "commands/frmtable.h"
 #include "commands/modeless_window.h"
-#include "frame/plugin_base.h"
+#include "host/plugin_base.h"
 #include "settings/settings_file.h"
 
 namespace quorvel {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "frame/func_items.h"
-#include "frame/host.h"
+#include "host/func_items.h"
+#include "host/host.h"
 
 namespace quorvel {
 
