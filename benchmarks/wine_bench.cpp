@@ -97,13 +97,15 @@ Measurement measure(int runs, const Run& plugin, const Run& limit) {
     return {median(t[0]), median(t[1]), median(ratios), median(controls), deviations[deviations.size() * 95 / 100]};
 }
 
-// goal: the ratio plugin / limit must not exceed it; 0: no goal, for information. A ratio
-// within the spread of 1 shows no cost at all; one within the spread of the goal is not
-// decided either way.
+// goal: the ratio plugin / limit must not exceed it; 0: no goal, for information. The
+// spread is relative, measured on a ratio near 1: a ratio r carries noise of r * spread. A
+// ratio whose distance from 1 is within that shows no cost at all; one as close to the goal
+// is not decided either way.
 const char* verdict(const Measurement& m, double goal) {
     if (goal == 0) return "info";
-    if (std::abs(m.ratio - 1) <= m.spread) return "within noise";
-    if (std::abs(m.ratio - goal) <= m.spread) return "UNDECIDED";
+    const double noise = m.ratio * m.spread;
+    if (std::abs(m.ratio - 1) <= noise) return "within noise";
+    if (std::abs(m.ratio - goal) <= noise) return "UNDECIDED";
     return m.ratio <= goal ? "met" : "MISSED";
 }
 
@@ -137,6 +139,23 @@ HWND plainWindow(const wchar_t* name, WNDPROC proc) {
 void sendAll(HWND view, const std::vector<std::string>& fragments) {
     for (const auto& f : fragments)
         ::SendMessageW(view, quorvel::SCI_REPLACESEL, 0, reinterpret_cast<LPARAM>(f.c_str()));
+}
+
+// The same loop once more, compiled apart at another address: two copies of identical code
+// differ only by where they sit, which the A/A control (one copy twice) cannot show.
+__attribute__((noinline)) void sendAllElsewhere(HWND view, const std::vector<std::string>& fragments) {
+    for (const auto& f : fragments)
+        ::SendMessageW(view, quorvel::SCI_REPLACESEL, 0, reinterpret_cast<LPARAM>(f.c_str()));
+    asm volatile("" ::: "memory");
+}
+
+// What InsertTable asks a view before its first fragment, for a plain caret in a view not
+// on the screen: the read-only state, the main selection, its virtual space, visibility.
+void askAsInsertTableDoes(HWND view) {
+    ::SendMessageW(view, quorvel::SCI_GETREADONLY, 0, 0);
+    const auto main = static_cast<WPARAM>(::SendMessageW(view, quorvel::SCI_GETMAINSELECTION, 0, 0));
+    ::SendMessageW(view, quorvel::SCI_GETSELECTIONNSTARTVIRTUALSPACE, main, 0);
+    ::IsWindowVisible(view);
 }
 
 double fileSize(const std::wstring& path) {
@@ -242,13 +261,15 @@ void startupFigures(standin::Editor& editor) {
 }  // namespace
 
 // With "shown", only the shown-view figures; with "quick", all the others; with "startup",
-// only the start-up ones.
+// only the start-up ones; with "insert", where InsertTable's cost beyond the precomputed
+// loop goes, in the recording view, five times over.
 int main(int argc, char** argv) {
     const std::string only = argc > 1 ? argv[1] : "";
     const bool onlyShown = only == "shown";
     const bool onlyStartup = only == "startup";
-    if (!only.empty() && !onlyShown && !onlyStartup && only != "quick") {
-        std::printf("usage: wine_bench [shown | quick | startup]\n");
+    const bool onlyInsert = only == "insert";
+    if (!only.empty() && !onlyShown && !onlyStartup && !onlyInsert && only != "quick") {
+        std::printf("usage: wine_bench [shown | quick | startup | insert]\n");
         return 2;
     }
     standin::Editor editor;
@@ -277,6 +298,26 @@ int main(int argc, char** argv) {
 
     if (onlyStartup) {
         startupFigures(editor);
+        return 0;
+    }
+    if (onlyInsert) {
+        for (int round = 1; round <= 5; ++round) {
+            std::printf("round %d\n", round);
+            add("50x50 InsertTable vs the precomputed fragments alone, recording view (us)",
+                measure(kCheapRuns, timedAfter([&] { quorvel::InsertTable(recorder, 50, 50); }),
+                        timedAfter([&] { sendAll(recorder, table); })),
+                1e6, 1.02);
+            add("  vs the same messages: its four questions first, then the precomputed fragments (us)",
+                measure(kCheapRuns, timedAfter([&] { quorvel::InsertTable(recorder, 50, 50); }), timedAfter([&] {
+                            askAsInsertTableDoes(recorder);
+                            sendAll(recorder, table);
+                        })),
+                1e6, 1.02);
+            add("  the precomputed loop vs the same loop at another address (us)",
+                measure(kCheapRuns, timedAfter([&] { sendAllElsewhere(recorder, table); }),
+                        timedAfter([&] { sendAll(recorder, table); })),
+                1e6, 0);
+        }
         return 0;
     }
 
@@ -329,10 +370,13 @@ int main(int argc, char** argv) {
                 timedAfter([&] { sendAll(nothing, table); })),
         1e6, 0.05);
 
-    // 2. InsertTable against the precomputed-fragment loop.
-    add("50x50 InsertTable vs precomputed fragments, recording view (us)",
-        measure(kCheapRuns, timedAfter([&] { quorvel::InsertTable(recorder, 50, 50); }),
-                timedAfter([&] { sendAll(recorder, table); })),
+    // 2. InsertTable against the same messages precomputed: its questions to the view, then
+    // the fragments.
+    add("50x50 InsertTable vs the same messages precomputed, recording view (us)",
+        measure(kCheapRuns, timedAfter([&] { quorvel::InsertTable(recorder, 50, 50); }), timedAfter([&] {
+                    askAsInsertTableDoes(recorder);
+                    sendAll(recorder, table);
+                })),
         1e6, 1.02);
     // What a shown view adds: the wait cursor, loaded once, set and set back.
     const HCURSOR waitCursor = ::LoadCursorW(nullptr, IDC_WAIT);
