@@ -5,6 +5,7 @@ verdict of our own stricter checks; and the FILEVERSION read as Windows reads it
 import hashlib
 import json
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -20,6 +21,19 @@ from package import NOTICES  # noqa: E402
 
 DIST = None
 ARCHES = ("x86", "x64", "arm64")
+
+
+def project_version():
+    """The one version, as package.sh reads it from CMakeLists.txt's project()."""
+    with open(os.path.join(TOP, "CMakeLists.txt"), encoding="utf-8") as f:
+        found = re.search(r"^project\(Quorvel VERSION ([0-9.]+)[ )]", f.read(), re.M)
+    assert found, "no version in CMakeLists.txt's project()"
+    return found.group(1)
+
+
+VERSION = project_version()
+# The same as a resource script writes FILEVERSION.
+RC_VERSION = ", ".join(VERSION.split(".") + ["0"])
 ACCEPTED, REFUSED = "accepted", "refused"
 
 
@@ -89,7 +103,7 @@ class Releases:
             return json.load(f)
 
     def zip_path(self, arch):
-        return os.path.join(DIST, "Quorvel-1.0.0-%s.zip" % arch)
+        return os.path.join(DIST, "Quorvel-%s-%s.zip" % (VERSION, arch))
 
     def dll(self, arch):
         with zipfile.ZipFile(self.zip_path(arch)) as z:
@@ -150,11 +164,11 @@ class CheckReleaseTest(unittest.TestCase):
     def test_sums_cover_the_zips_the_entries_and_the_build_record(self):
         with open(os.path.join(DIST, "SHA256SUMS"), encoding="ascii") as f:
             names = sorted(line.split()[1] for line in f)
-        self.assertEqual(names, sorted(["Quorvel-1.0.0-%s.zip" % a for a in ARCHES] + ["plugin-list-%s.json" % a for a in ARCHES]
-                                       + ["Quorvel-1.0.0.buildinfo"]))
+        self.assertEqual(names, sorted(["Quorvel-%s-%s.zip" % (VERSION, a) for a in ARCHES] + ["plugin-list-%s.json" % a for a in ARCHES]
+                                       + ["Quorvel-%s.buildinfo" % VERSION]))
         result = subprocess.run(["sha256sum", "-c", "SHA256SUMS"], cwd=DIST, capture_output=True, text=True)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-        with open(os.path.join(DIST, "Quorvel-1.0.0.buildinfo"), encoding="utf-8") as f:
+        with open(os.path.join(DIST, "Quorvel-%s.buildinfo" % VERSION), encoding="utf-8") as f:
             record = f.read()
         for needed in ("Commit: ", "Source-Date-Epoch: ", "Zig-Archive-SHA256: ", "Zlib-Runtime: ",
                        "Windres-Preprocessors: i686-w64-mingw32-gcc-posix = /", "  c++abi.lib", "  compiler_rt.lib",
@@ -168,6 +182,21 @@ class CheckReleaseTest(unittest.TestCase):
         with open(zig, "rb") as f:
             self.assertIn("Zig-Binary-SHA256: %s\n" % hashlib.sha256(f.read()).hexdigest(), record)
 
+    def test_the_version_is_one_in_the_project_the_changelog_and_the_entries(self):
+        with open(os.path.join(TOP, "CHANGELOG.md"), encoding="utf-8") as f:
+            changelog = f.read()
+        releases = re.findall(r"^## \[([0-9.]+)\] - (\d{4}-\d{2}-\d{2})$", changelog, re.M)
+        self.assertTrue(releases, "CHANGELOG.md names no release as '## [X.Y.Z] - YYYY-MM-DD'")
+        self.assertEqual(releases[0][0], VERSION, "the CHANGELOG's newest release is not the project's version")
+        self.assertEqual(releases, sorted(releases, key=lambda r: r[1], reverse=True), "releases out of date order")
+        self.assertIn("[%s]: https://github.com/quorvel/Quorvel/releases/tag/v%s\n" % (VERSION, VERSION), changelog)
+        self.assertIn("[Unreleased]: https://github.com/quorvel/Quorvel/compare/v%s...HEAD\n" % VERSION, changelog)
+        for arch in ARCHES:
+            entry = self.r.entry(arch)
+            self.assertEqual(entry["version"], VERSION, arch)
+            self.assertTrue(entry["repository"].endswith("/v%s/Quorvel-%s-%s.zip" % (VERSION, VERSION, arch)),
+                            entry["repository"])
+
     def test_each_zip_holds_the_dll_and_the_notices(self):
         for arch in ARCHES:
             with zipfile.ZipFile(self.r.zip_path(arch)) as z:
@@ -179,7 +208,7 @@ class CheckReleaseTest(unittest.TestCase):
     def test_the_version_comes_from_the_version_resource(self):
         for arch in ARCHES:
             image = pe.load(with_decoy_version(self.r.dll(arch)))
-            self.assertEqual(pe.file_version(image), "1.0.0.0", arch)
+            self.assertEqual(pe.file_version(image), VERSION + ".0", arch)
             shipped = pe.load(self.r.dll(arch))
             self.assertEqual(shipped.OPTIONAL_HEADER.CheckSum, shipped.generate_checksum(), arch)
 
@@ -202,11 +231,11 @@ class CheckReleaseTest(unittest.TestCase):
         byte_short, _ = r.zip([("Quorvel.dll", dll64[:-1])] + notices)
         english = 'LANGUAGE 0x09, 0x01'
         languages = with_checksum(dll_with_versions(r.tmp, [
-            ('LANGUAGE 0x07, 0x01', 1, "9, 9, 9, 9"), (english, 1, "1, 0, 0, 0")]))
+            ('LANGUAGE 0x07, 0x01', 1, "9, 9, 9, 9"), (english, 1, RC_VERSION)]))
         two_languages, _ = r.zip([("Quorvel.dll", languages)] + notices)
-        second_id, _ = r.zip([("Quorvel.dll", with_checksum(dll_with_versions(r.tmp, [(english, 2, "1, 0, 0, 0")])))]
+        second_id, _ = r.zip([("Quorvel.dll", with_checksum(dll_with_versions(r.tmp, [(english, 2, RC_VERSION)])))]
                              + notices)
-        key = dll_with_versions(r.tmp, [(english, 1, "1, 0, 0, 0")])
+        key = dll_with_versions(r.tmp, [(english, 1, RC_VERSION)])
         other_key = with_checksum(key.replace("VS_VERSION_INFO".encode("utf-16-le"), "VS_VERSION_INFX".encode("utf-16-le")))
         self.assertNotEqual(other_key, with_checksum(key))
         renamed_key, _ = r.zip([("Quorvel.dll", other_key)] + notices)
@@ -223,7 +252,7 @@ class CheckReleaseTest(unittest.TestCase):
             ("the DLL in a subfolder", r.entry_for("x86", nested), nested, "x86", REFUSED, REFUSED,
              "no Quorvel.dll at the zip's root"),
             ("version mismatch", r.entry_for("arm64", r.zip_path("arm64"), version="9.9.9"), r.zip_path("arm64"),
-             "arm64", REFUSED, ACCEPTED, "FILEVERSION 1.0.0.0 against the version '9.9.9'"),
+             "arm64", REFUSED, ACCEPTED, "FILEVERSION %s.0 against the version '9.9.9'" % VERSION),
             ("a DLL of another architecture", r.entry_for("x86", x64), x64, "x86", ACCEPTED, REFUSED,
              "the DLL is for x64, the release for x86"),
             ("an upper-case id", upper, x64, "x64", ACCEPTED, ACCEPTED, None),
@@ -234,11 +263,11 @@ class CheckReleaseTest(unittest.TestCase):
              "x64", REFUSED, ACCEPTED, "npp-compatible-versions: '8.x' does not match"),
             ("a field the list does not name", r.entry_for("x64", x64, x_changelog="fixes"), x64, "x64", ACCEPTED,
              ACCEPTED, None),
-            ("a leading zero", r.entry_for("x64", x64, version="01.0.0"), x64, "x64", REFUSED, ACCEPTED,
-             "padded: '01.0.0.0'"),
-            ("a trailing line end", r.entry_for("x64", x64, version="1.0.0\n"), x64, "x64", REFUSED, ACCEPTED,
-             "padded: '1.0.0\\n.0'"),
-            ("five parts and no homepage", r.entry_for("x64", x64, version="1.0.0.0.0", homepage=None), x64, "x64",
+            ("a leading zero", r.entry_for("x64", x64, version="0" + VERSION), x64, "x64", REFUSED, ACCEPTED,
+             "padded: '0%s.0'" % VERSION),
+            ("a trailing line end", r.entry_for("x64", x64, version=VERSION + "\n"), x64, "x64", REFUSED, ACCEPTED,
+             "padded: '%s\\n.0'" % VERSION),
+            ("five parts and no homepage", r.entry_for("x64", x64, version=VERSION + ".0.0", homepage=None), x64, "x64",
              REFUSED, ACCEPTED, "'homepage' is a required property"),
             ("another file beside the DLL", r.entry_for("x64", extra), extra, "x64", ACCEPTED, REFUSED,
              "it also holds readme.txt"),
@@ -252,25 +281,25 @@ class CheckReleaseTest(unittest.TestCase):
              REFUSED, "it ends inside .reloc"),
             ("a DLL one byte short", r.entry_for("x64", byte_short), byte_short, "x64", ACCEPTED, REFUSED,
              "it ends inside .reloc"),
-            ("versions 9.9.9.9 in 0x407 and 1.0.0.0 in 0x409", r.entry_for("x64", two_languages), two_languages,
+            ("versions 9.9.9.9 in 0x407 and the release's in 0x409", r.entry_for("x64", two_languages), two_languages,
              "x64", ACCEPTED, ACCEPTED, None),
             ("the version resource under id 2", r.entry_for("x64", second_id), second_id, "x64", REFUSED, ACCEPTED,
              "no version resource that GetFileVersionInfo reads"),
             ("the version block's key spelled VS_VERSION_INFX", r.entry_for("x64", renamed_key), renamed_key, "x64",
              ACCEPTED, ACCEPTED, None),
-            ("a repository that is a bare file name", r.entry_for("x64", x64, repository="Quorvel-1.0.0-x64.zip"), x64,
+            ("a repository that is a bare file name", r.entry_for("x64", x64, repository="Quorvel-%s-x64.zip" % VERSION), x64,
              "x64", REFUSED, ACCEPTED, "is an http(s) address with a host"),
-            ("an ftp:// repository", r.entry_for("x64", x64, repository="ftp://example.org/Quorvel-1.0.0-x64.zip"), x64,
+            ("an ftp:// repository", r.entry_for("x64", x64, repository="ftp://example.org/Quorvel-%s-x64.zip" % VERSION), x64,
              "x64", REFUSED, ACCEPTED, "is an http(s) address with a host"),
             ("the x86 zip's address in the x64 entry",
-             r.entry_for("x64", x64, repository=r.entry("x86")["repository"]), x64, "x64", REFUSED, ACCEPTED,
-             "names the zip 'Quorvel-1.0.0-x64.zip'"),
+             r.entry_for("x64", x64, repository=r.entry("x86")["repository"]), x64, "x64", ACCEPTED, REFUSED,
+             "names the zip 'Quorvel-%s-x64.zip'" % VERSION),
             ("a list whose folder-name is quorvel", lower_case_list, x64, "x64", ACCEPTED, ACCEPTED, None),
             ("a list whose folder-name is QUORVEL", upper_case_list, x64, "x64", ACCEPTED, ACCEPTED, None),
             ("two DLLs whose names differ in case", r.entry_for("x64", twice), twice, "x64", ACCEPTED, REFUSED,
              "on Windows these unpack to one file"),
             ("a decoy 9.9.9.9 outside the version resource", r.entry_for("x64", decoy, version="9.9.9.9"), decoy,
-             "x64", REFUSED, ACCEPTED, "FILEVERSION 1.0.0.0 against the version '9.9.9.9'"),
+             "x64", REFUSED, ACCEPTED, "FILEVERSION %s.0 against the version '9.9.9.9'" % VERSION),
             ("the same decoy, entry at the real version", r.entry_for("x64", decoy), decoy, "x64", ACCEPTED, ACCEPTED,
              None),
             ("ours beside another plugin in a list", list_of("x64", OTHER_PLUGIN, r.entry("x64")), x64, "x64",

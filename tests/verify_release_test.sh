@@ -6,8 +6,10 @@ set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd -P)
 cd "$top"
 py=/usr/bin/python3
-zip=dist/Quorvel-1.0.0-x64.zip
-record=dist/Quorvel-1.0.0.buildinfo
+version=$(sed -n 's/^project(Quorvel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+zip=dist/Quorvel-$version-x64.zip
+record=dist/Quorvel-$version.buildinfo
+[ -n "$version" ] || { echo "FAIL: no version in CMakeLists.txt's project()"; exit 1; }
 [ -f "$zip" ] && [ -f "$record" ] || { echo "FAIL: no $zip or $record: run tools/release/package.sh first"; exit 1; }
 fails=0
 expect() { # what, command output, text it must hold
@@ -21,11 +23,11 @@ expect_rc() { # what, got, want
 downloads=dist/downloads
 rm -rf "$downloads" && mkdir -p "$downloads"/{same,rezipped,notice,header,code,twins,shadowed,renamed,other}
 cp "$zip" "$record" "$downloads/same/"
-cp "$zip" "$downloads/renamed/Quorvel-1.0.0-x64 (1).zip"  # a second download, as a browser names it
+cp "$zip" "$downloads/renamed/Quorvel-$version-x64 (1).zip"  # a second download, as a browser names it
 cp "$zip" "$downloads/other/"                             # the same name in another folder
-"$py" - "$zip" "$downloads" <<'EOF'
+"$py" - "$zip" "$downloads" "$(basename "$zip")" <<'EOF'
 import sys, zipfile
-src, out = sys.argv[1], sys.argv[2]
+src, out, name = sys.argv[1], sys.argv[2], sys.argv[3]
 with zipfile.ZipFile(src) as z:
     infos = z.infolist()
     files = {i.filename: z.read(i) for i in infos}
@@ -39,73 +41,73 @@ def write(path, data, date_time=info.date_time, notices=None, extra=()):
         for i in infos[1:]:
             body = files[i.filename] if notices is None else notices.get(i.filename, files[i.filename])
             z.writestr(zipfile.ZipInfo(i.filename, date_time=date_time), body, zipfile.ZIP_DEFLATED)
-        for name, body in extra:
-            z.writestr(zipfile.ZipInfo(name, date_time=date_time), bytes(body), zipfile.ZIP_DEFLATED)
-write(out + "/rezipped/Quorvel-1.0.0-x64.zip", dll, (2001, 2, 3, 4, 5, 6))  # the same files, zipped otherwise
-write(out + "/notice/Quorvel-1.0.0-x64.zip", dll, notices={"LICENSE": b"another license\n"})
+        for extra_name, body in extra:
+            z.writestr(zipfile.ZipInfo(extra_name, date_time=date_time), bytes(body), zipfile.ZIP_DEFLATED)
+write(out + "/rezipped/" + name, dll, (2001, 2, 3, 4, 5, 6))  # the same files, zipped otherwise
+write(out + "/notice/" + name, dll, notices={"LICENSE": b"another license\n"})
 e_lfanew = int.from_bytes(dll[0x3C:0x40], "little")
 stamp = e_lfanew + 8  # the COFF header's TimeDateStamp
 header = bytearray(dll); header[stamp] ^= 1
-write(out + "/header/Quorvel-1.0.0-x64.zip", header)
+write(out + "/header/" + name, header)
 import pefile
 text = next(s for s in pefile.PE(data=bytes(dll)).sections if s.Name.rstrip(b"\0") == b".text")
 code = bytearray(dll); code[text.PointerToRawData + 0x10] ^= 0xFF
-write(out + "/code/Quorvel-1.0.0-x64.zip", code)
+write(out + "/code/" + name, code)
 # The genuine DLL, then a changed one that Windows unpacks over it; and a changed DLL that
 # a genuine one of the same name follows.
-write(out + "/twins/Quorvel-1.0.0-x64.zip", dll, extra=[("QUORVEL.DLL", code)])
-write(out + "/shadowed/Quorvel-1.0.0-x64.zip", code, extra=[("Quorvel.dll", dll)])
+write(out + "/twins/" + name, dll, extra=[("QUORVEL.DLL", code)])
+write(out + "/shadowed/" + name, code, extra=[("Quorvel.dll", dll)])
 EOF
 # A changed zip where this check used to build, reached through a link to build/.
 mkdir -p build/verify-release/dist
-cp "$downloads/header/Quorvel-1.0.0-x64.zip" build/verify-release/dist/
+cp "$downloads/header/Quorvel-$version-x64.zip" build/verify-release/dist/
 ln -sfn "$top/build/verify-release/dist" "$downloads/via-build"
 before=$(cd dist && find . -type f | sort | xargs -d '\n' sha256sum)
-held=$(sha256sum <build/verify-release/dist/Quorvel-1.0.0-x64.zip)
+held=$(sha256sum <build/verify-release/dist/Quorvel-$version-x64.zip)
 
 # The caller's compiler flags and time are not the build's.
 out=$(CXXFLAGS=-fno-omit-frame-pointer LDFLAGS=-Wl,--gc-sections SOURCE_DATE_EPOCH=1000000000 \
-  bash tools/verify-release.sh "$downloads"/same/Quorvel-1.0.0-x64.zip "$downloads"/rezipped/Quorvel-1.0.0-x64.zip \
-  "$downloads"/notice/Quorvel-1.0.0-x64.zip "$downloads"/header/Quorvel-1.0.0-x64.zip \
-  "$downloads"/code/Quorvel-1.0.0-x64.zip "$downloads"/twins/Quorvel-1.0.0-x64.zip \
-  "$downloads"/shadowed/Quorvel-1.0.0-x64.zip "$downloads/renamed/Quorvel-1.0.0-x64 (1).zip" \
-  "$downloads"/other/Quorvel-1.0.0-x64.zip "$downloads"/via-build/Quorvel-1.0.0-x64.zip 2>&1)
+  bash tools/verify-release.sh "$downloads"/same/Quorvel-$version-x64.zip "$downloads"/rezipped/Quorvel-$version-x64.zip \
+  "$downloads"/notice/Quorvel-$version-x64.zip "$downloads"/header/Quorvel-$version-x64.zip \
+  "$downloads"/code/Quorvel-$version-x64.zip "$downloads"/twins/Quorvel-$version-x64.zip \
+  "$downloads"/shadowed/Quorvel-$version-x64.zip "$downloads/renamed/Quorvel-$version-x64 (1).zip" \
+  "$downloads"/other/Quorvel-$version-x64.zip "$downloads"/via-build/Quorvel-$version-x64.zip 2>&1)
 expect_rc "a changed zip among them" $? 1
 expect "the build record beside the first zip is read" "$out" "build record: this machine builds with the release's tools"
 commit=$("$py" tools/release/buildinfo.py commit)
 short=${commit:0:7}${commit:40}  # as verify-release labels the build
 expect "the release itself, whatever the caller's flags and time" "$out" \
-  "$downloads/same/Quorvel-1.0.0-x64.zip: identical to the build of $short"
+  "$downloads/same/Quorvel-$version-x64.zip: identical to the build of $short"
 expect "the same files zipped otherwise" "$out" \
-  "$downloads/rezipped/Quorvel-1.0.0-x64.zip: DIFFERS from the build of $short: the zip differs from byte"
+  "$downloads/rezipped/Quorvel-$version-x64.zip: DIFFERS from the build of $short: the zip differs from byte"
 expect "a changed notice beside the same DLL" "$out" "holds a byte-identical Quorvel.dll, but not the build's LICENSE"
 expect "a changed header field" "$out" "(IMAGE_FILE_HEADER.TimeDateStamp)"
 expect "changed code" "$out" "(section .text)"
 expect "a changed DLL after the genuine one, under another case" "$out" \
-  "$downloads/twins/Quorvel-1.0.0-x64.zip: DIFFERS from the build of $short: it holds 2 entries that Windows unpacks as one Quorvel.dll: Quorvel.dll, QUORVEL.DLL"
+  "$downloads/twins/Quorvel-$version-x64.zip: DIFFERS from the build of $short: it holds 2 entries that Windows unpacks as one Quorvel.dll: Quorvel.dll, QUORVEL.DLL"
 expect "a genuine DLL after a changed one of the same name" "$out" \
-  "$downloads/shadowed/Quorvel-1.0.0-x64.zip: DIFFERS from the build of $short: it holds 2 entries that Windows unpacks as one Quorvel.dll"
+  "$downloads/shadowed/Quorvel-$version-x64.zip: DIFFERS from the build of $short: it holds 2 entries that Windows unpacks as one Quorvel.dll"
 expect "a renamed download, matched by its DLL's architecture" "$out" \
-  "$downloads/renamed/Quorvel-1.0.0-x64 (1).zip: identical to the build of $short (as Quorvel-1.0.0-x64.zip)"
-expect "each input by the path it was given" "$out" "$downloads/other/Quorvel-1.0.0-x64.zip: identical"
-expect "a changed zip behind a link to build/" "$out" "$downloads/via-build/Quorvel-1.0.0-x64.zip: DIFFERS"
+  "$downloads/renamed/Quorvel-$version-x64 (1).zip: identical to the build of $short (as Quorvel-$version-x64.zip)"
+expect "each input by the path it was given" "$out" "$downloads/other/Quorvel-$version-x64.zip: identical"
+expect "a changed zip behind a link to build/" "$out" "$downloads/via-build/Quorvel-$version-x64.zip: DIFFERS"
 [ "$(grep -c DIFFERS <<<"$out")" = 7 ] && echo "ok: seven differ" || { echo "FAIL: not seven DIFFERS in:"; echo "$out"; fails=$((fails + 1)); }
 after=$(cd dist && find . -type f | sort | xargs -d '\n' sha256sum)
 if [ "$before" = "$after" ]; then echo "ok: dist/ and the zips given are as they were"; else
   echo "FAIL: dist/ changed:"; diff <(echo "$before") <(echo "$after"); fails=$((fails + 1)); fi
-[ "$(sha256sum <build/verify-release/dist/Quorvel-1.0.0-x64.zip)" = "$held" ] && echo "ok: the zip in build/ keeps its bytes" \
+[ "$(sha256sum <build/verify-release/dist/Quorvel-$version-x64.zip)" = "$held" ] && echo "ok: the zip in build/ keeps its bytes" \
   || { echo "FAIL: the zip in build/ changed"; fails=$((fails + 1)); }
 
 # Another machine's tools: the record says so, and a difference is not laid on the source.
-sed 's/^Zlib-Runtime: .*/Zlib-Runtime: 1.3.1/' "$record" >"$downloads/header/Quorvel-1.0.0.buildinfo"
-out=$(bash tools/verify-release.sh "$downloads"/header/Quorvel-1.0.0-x64.zip 2>&1)
+sed 's/^Zlib-Runtime: .*/Zlib-Runtime: 1.3.1/' "$record" >"$downloads/header/Quorvel-$version.buildinfo"
+out=$(bash tools/verify-release.sh "$downloads"/header/Quorvel-$version-x64.zip 2>&1)
 expect_rc "a changed zip built with other tools" $? 1
 expect "the other tools are named" "$out" "the release had Zlib-Runtime: 1.3.1"
 expect "the difference is not laid on the source" "$out" "this does not show that the source differs"
 
 # A record of another commit, with the same tools: that is what is said, not the tools.
-sed 's/^Commit: .*/Commit: 0123456789abcdef0123456789abcdef01234567/' "$record" >"$downloads/code/Quorvel-1.0.0.buildinfo"
-out=$(bash tools/verify-release.sh "$downloads"/code/Quorvel-1.0.0-x64.zip 2>&1)
+sed 's/^Commit: .*/Commit: 0123456789abcdef0123456789abcdef01234567/' "$record" >"$downloads/code/Quorvel-$version.buildinfo"
+out=$(bash tools/verify-release.sh "$downloads"/code/Quorvel-$version-x64.zip 2>&1)
 expect_rc "a changed zip of another commit" $? 1
 expect "the commit is named" "$out" "the release was built from 0123456789abcdef0123456789abcdef01234567"
 expect "and the reader told to check it out" "$out" "was not built from this checkout's commit"

@@ -13,8 +13,9 @@ arm64), first as the plugin list's own validator does:
   - the entry's version, padded with ".0" to four parts, is the same text as the DLL's
     FILEVERSION.
 Only the Quorvel entry's zip is checked; the validator also fetches every other entry's.
-Then, beyond the list's checks: the DLL is for ARCH (and a whole list is ARCH's), and the
-zip holds exactly the DLL, LICENSE and THIRD-PARTY-NOTICES, each once. Prints one line a
+Then, beyond the list's checks: the repository's last path segment names the zip, the DLL
+is for ARCH (and a whole list is ARCH's), and the zip holds exactly the DLL, LICENSE and
+THIRD-PARTY-NOTICES, each once. Prints one line a
 check and the two verdicts; exits 0 when both accept, 1 otherwise, 2 on wrong arguments.
 """
 import hashlib
@@ -116,7 +117,8 @@ def check(list_path, zip_path, arch):
     served = address.path.rsplit("/", 1)[-1] if address else ""
     r.line("list", address is not None and address.scheme in ("http", "https") and bool(address.hostname),
            "the repository %r is an http(s) address with a host" % (repository,))
-    r.line("list", urllib.parse.unquote(served) == os.path.basename(zip_path),
+    # The validator downloads whatever the address serves; that its name is the zip's is ours.
+    r.line("ours", urllib.parse.unquote(served) == os.path.basename(zip_path),
            "the repository's last path segment %r names the zip %r" % (served, os.path.basename(zip_path)))
     print("note: what the repository serves was not fetched; the zip checked is %s" % zip_path)
 
