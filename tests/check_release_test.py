@@ -10,14 +10,16 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import zipfile
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CHECK = os.path.join(TOP, "tools", "release", "check-release.py")
+COMPARE = os.path.join(TOP, "tools", "release", "compare-zip.py")
 sys.path.insert(0, os.path.join(TOP, "tools", "release"))
 import pe  # noqa: E402
-from package import NOTICES  # noqa: E402
+from package import NOTICES, zip_bytes  # noqa: E402
 
 DIST = None
 ARCHES = ("x86", "x64", "arm64")
@@ -82,13 +84,68 @@ def dll_with_versions(tmp, resources):
     with open(rc, "w") as f:
         f.write(VERSION_RC % blocks)
     with open(c, "w") as f:
-        f.write("int quorvel_stub(void) { return 0; }\n")
+        # The six exports, so that only the version resource sets it apart from a plugin.
+        f.write("".join("__declspec(dllexport) int %s(void) { return 0; }\n" % name for name in pe.PLUGIN_EXPORTS))
     subprocess.run(["x86_64-w64-mingw32-windres", "--preprocessor=x86_64-w64-mingw32-gcc-posix",
                     "--preprocessor-arg=-E", "--preprocessor-arg=-xc", "--preprocessor-arg=-DRC_INVOKED",
                     "-O", "coff", "-i", rc, "-o", res], check=True)
     subprocess.run(["x86_64-w64-mingw32-gcc-posix", "-shared", "-s", "-o", dll, c, res], check=True)
     with open(dll, "rb") as f:
         return f.read()
+
+
+def dll_without_exports(tmp):
+    """An x64 DLL with the release's version resource and none of the plugin's exports."""
+    rc, res, c, dll = (os.path.join(tmp, "n." + e) for e in ("rc", "res", "c", "dll"))
+    with open(rc, "w") as f:
+        f.write(VERSION_RC % ("LANGUAGE 0x09, 0x01\n1 VERSIONINFO VERSION(%s)" % RC_VERSION))
+    with open(c, "w") as f:
+        f.write("int quorvel_stub(void) { return 0; }\n")
+    subprocess.run(["x86_64-w64-mingw32-windres", "--preprocessor=x86_64-w64-mingw32-gcc-posix",
+                    "--preprocessor-arg=-E", "--preprocessor-arg=-xc", "--preprocessor-arg=-DRC_INVOKED",
+                    "-O", "coff", "-i", rc, "-o", res], check=True)
+    subprocess.run(["x86_64-w64-mingw32-gcc-posix", "-shared", "-s", "-o", dll, c, res], check=True)
+    with open(dll, "rb") as f:
+        return with_checksum(f.read())
+
+
+def with_language_ids(dll, ids):
+    """The DLL with the language ids of its version resource's entries set to IDS, in the
+    file's order: entries out of order, or one language three times, as no resource
+    compiler writes them."""
+    image = pe.load(dll)
+    data = bytearray(dll)
+    rt = next(e for e in image.DIRECTORY_ENTRY_RESOURCE.entries if e.id == 16)
+    languages = next(e for e in rt.directory.entries if e.id == 1).directory
+    assert len(languages.entries) == len(ids), "the DLL holds %d languages" % len(languages.entries)
+    for entry, language in zip(languages.entries, ids):
+        struct.pack_into("<I", data, entry.struct.get_file_offset(), language)
+    return with_checksum(data)
+
+
+def with_two_directories(genuine, other):
+    """A zip whose central directory before the end record (which Python's zipfile reads)
+    is GENUINE's, while the end record's offset, taken from the start of the file as the
+    editor's updater takes it, leads to OTHER's directory and entries."""
+    def parts(data):
+        end = len(data) - 22
+        size, offset = struct.unpack_from("<II", data, end + 12)
+        return data[:offset], data[offset:offset + size], data[end:]
+    o_local, o_dir, _ = parts(other)
+    g_local, g_dir, g_end = parts(genuine)
+    # Laid out as OTHER's entries, GENUINE's entries, OTHER's directory, GENUINE's directory
+    # and end record. Python adds (the end record's place - the directory's size - its
+    # offset), here the size of OTHER's directory, to every local header offset: GENUINE's
+    # are written so that the sum finds them.
+    shifted, at = bytearray(g_dir), 0
+    while at < len(shifted):
+        local, = struct.unpack_from("<I", shifted, at + 42)
+        struct.pack_into("<I", shifted, at + 42, local + len(o_local) - len(o_dir))
+        n_len, x_len, c_len = struct.unpack_from("<HHH", shifted, at + 28)
+        at += 46 + n_len + x_len + c_len
+    end = bytearray(g_end)
+    struct.pack_into("<I", end, 16, len(o_local) + len(g_local))  # the directory offset: OTHER's
+    return o_local + g_local + o_dir + bytes(shifted) + bytes(end)
 
 
 class Releases:
@@ -121,9 +178,19 @@ class Releases:
         with zipfile.ZipFile(self.zip_path("x64")) as z:
             return [(name, z.read(name)) for name in NOTICES]
 
+    def stamp(self):
+        with zipfile.ZipFile(self.zip_path("x64")) as z:
+            return z.infolist()[0].date_time
+
     def zip(self, files):
-        path = self.write("release.zip", b"")
-        with zipfile.ZipFile(path, "w") as z:
+        """A zip of FILES in the release's own form, as package.py writes one."""
+        data = zip_bytes(files, self.stamp())
+        return self.write("release.zip", data), hashlib.sha256(data).hexdigest()
+
+    def other_zip(self, files, method=zipfile.ZIP_DEFLATED):
+        """A zip of FILES as another zip tool writes it."""
+        path = self.write("other.zip", b"")
+        with zipfile.ZipFile(path, "w", compression=method) as z:
             for name, data in files:
                 z.writestr(name, data)
         with open(path, "rb") as f:
@@ -250,7 +317,7 @@ class CheckReleaseTest(unittest.TestCase):
             # name, document, zip, arch, list's verdict, ours, a text a FAIL line must hold
             ("wrong hash", wrong_hash, x64, "x64", REFUSED, ACCEPTED, "the zip's SHA-256"),
             ("the DLL in a subfolder", r.entry_for("x86", nested), nested, "x86", REFUSED, REFUSED,
-             "no Quorvel.dll at the zip's root"),
+             "no Quorvel.dll in the zip"),
             ("version mismatch", r.entry_for("arm64", r.zip_path("arm64"), version="9.9.9"), r.zip_path("arm64"),
              "arm64", REFUSED, ACCEPTED, "FILEVERSION %s.0 against the version '9.9.9'" % VERSION),
             ("a DLL of another architecture", r.entry_for("x86", x64), x64, "x86", ACCEPTED, REFUSED,
@@ -282,7 +349,7 @@ class CheckReleaseTest(unittest.TestCase):
             ("a DLL one byte short", r.entry_for("x64", byte_short), byte_short, "x64", ACCEPTED, REFUSED,
              "it ends inside .reloc"),
             ("versions 9.9.9.9 in 0x407 and the release's in 0x409", r.entry_for("x64", two_languages), two_languages,
-             "x64", ACCEPTED, ACCEPTED, None),
+             "x64", ACCEPTED, REFUSED, "FAIL: the version resource's languages agree (0x0407: 9.9.9.9"),
             ("the version resource under id 2", r.entry_for("x64", second_id), second_id, "x64", REFUSED, ACCEPTED,
              "no version resource that GetFileVersionInfo reads"),
             ("the version block's key spelled VS_VERSION_INFX", r.entry_for("x64", renamed_key), renamed_key, "x64",
@@ -294,8 +361,10 @@ class CheckReleaseTest(unittest.TestCase):
             ("the x86 zip's address in the x64 entry",
              r.entry_for("x64", x64, repository=r.entry("x86")["repository"]), x64, "x64", ACCEPTED, REFUSED,
              "names the zip 'Quorvel-%s-x64.zip'" % VERSION),
-            ("a list whose folder-name is quorvel", lower_case_list, x64, "x64", ACCEPTED, ACCEPTED, None),
-            ("a list whose folder-name is QUORVEL", upper_case_list, x64, "x64", ACCEPTED, ACCEPTED, None),
+            ("a list whose folder-name is quorvel", lower_case_list, x64, "x64", ACCEPTED, REFUSED,
+             "the entry's folder-name 'quorvel' is 'Quorvel'"),
+            ("a list whose folder-name is QUORVEL", upper_case_list, x64, "x64", ACCEPTED, REFUSED,
+             "the entry's folder-name 'QUORVEL' is 'Quorvel'"),
             ("two DLLs whose names differ in case", r.entry_for("x64", twice), twice, "x64", ACCEPTED, REFUSED,
              "on Windows these unpack to one file"),
             ("a decoy 9.9.9.9 outside the version resource", r.entry_for("x64", decoy, version="9.9.9.9"), decoy,
@@ -306,7 +375,7 @@ class CheckReleaseTest(unittest.TestCase):
              ACCEPTED, ACCEPTED, None),
             ("ours beside an entry with the same folder-name",
              list_of("x64", r.entry("x64"), dict(OTHER_PLUGIN, **{"folder-name": "Quorvel"})), x64, "x64", REFUSED,
-             ACCEPTED, "two entries have the folder-name \"Quorvel\""),
+             REFUSED, "two entries have the folder-name \"Quorvel\""),
             ("a list for another architecture", list_of("x86", r.entry("x64")), x64, "x64", ACCEPTED, REFUSED,
              "the list is for arch '32'"),
             ("a list that is not the list", dict(list_of("x64", r.entry("x64")), name="plugins"), x64, "x64",
@@ -324,6 +393,177 @@ class CheckReleaseTest(unittest.TestCase):
                     self.assertEqual(fails, [], out)
                 else:
                     self.assertTrue(any(fault in l for l in fails), "no FAIL line holds %r:\n%s" % (fault, out))
+
+    def test_hostile_inputs_against_both_verdicts(self):
+        # Each input an attacker or a careless tool could give, with the verdict the list's
+        # validator gives and ours; each answered in under 5 s, with no traceback.
+        r = self.r
+        x64 = r.zip_path("x64")
+        dll64, notices = r.dll("x64"), r.notices()
+        with open(x64, "rb") as f:
+            release = f.read()
+        evil = r.dll("x86")
+        other_files = [("Quorvel.dll", evil)] + notices
+        two_dirs = r.write("two-directories.zip", with_two_directories(release, zip_bytes(other_files, r.stamp())))
+        prefixed = r.write("prefixed.zip", bytes(4096) + release)
+        appended = r.write("appended.zip", release + b"trailing bytes")
+        bzip2, _ = r.other_zip([("Quorvel.dll", dll64)] + notices, zipfile.ZIP_BZIP2)
+        another_tool, _ = r.other_zip([("Quorvel.dll", dll64)] + notices)
+        reordered, _ = r.zip(notices + [("Quorvel.dll", dll64)])
+
+        def built(resources, ids=None):
+            dll = with_checksum(dll_with_versions(r.tmp, resources))
+            return r.zip([("Quorvel.dll", with_language_ids(dll, ids) if ids else dll)] + notices)[0]
+        sub_07_09 = built([("LANGUAGE 0x07, 0x00", 1, "9, 9, 9, 9"), ("LANGUAGE 0x09, 0x00", 1, RC_VERSION)])
+        sub_09_07 = built([("LANGUAGE 0x07, 0x00", 1, RC_VERSION), ("LANGUAGE 0x09, 0x00", 1, "9, 9, 9, 9")])
+        unsorted = built([("LANGUAGE 0x00, 0x00", 1, RC_VERSION), ("LANGUAGE 0x09, 0x01", 1, "9, 9, 9, 9")],
+                         [0x0409, 0x0000])
+        thrice = built([("LANGUAGE 0x07, 0x01", 1, "9, 9, 9, 9"), ("LANGUAGE 0x09, 0x01", 1, RC_VERSION),
+                        ("LANGUAGE 0x0C, 0x01", 1, "8, 8, 8, 8")], [0x0409, 0x0409, 0x0409])
+
+        def named(folder):
+            path, _ = r.zip([(folder + ".dll", dll64)] + notices)
+            return r.entry_for("x64", path, folder_name=folder), path
+        evil_name, evil_zip = named("Evil")
+        omicron_name, omicron_zip = named("Qu\u03bfrvel")
+        parent_name, parent_zip = named("../Quorvel")
+        sub_name, sub_zip = named("sub/Quorvel")
+
+        exe = bytearray(dll64)
+        image = pe.load(dll64)
+        struct.pack_into("<H", exe, image.FILE_HEADER.get_file_offset() + 18,
+                         image.FILE_HEADER.Characteristics & ~pe.IMAGE_FILE_DLL)
+        exe_zip, _ = r.zip([("Quorvel.dll", with_checksum(exe))] + notices)
+        bare_dll, _ = r.zip([("Quorvel.dll", dll_without_exports(r.tmp))] + notices)
+        many_path = r.write("many.zip", b"")
+        with zipfile.ZipFile(many_path, "w") as z:
+            for name, data in [("Quorvel.dll", dll64)] + notices:
+                z.writestr(name, data)
+            for _ in range(160000):
+                z.writestr("LICENSE", b"")
+        fifo = os.path.join(r.tmp, "fifo")
+        os.mkfifo(fifo)
+
+        base = r.entry("x64")["repository"].rsplit("/", 1)[0]
+        zip_name = os.path.basename(x64)
+        second = dict(r.entry("x64"), **{"folder-name": "QUORVEL", "display-name": "Quorvel again",
+                                         "repository": base + "/again/" + zip_name})
+        entry_text = json.dumps(r.entry("x64"), indent=4)
+        wrong_id = r.entry("x64")["id"][:-1] + ("0" if r.entry("x64")["id"][-1] != "0" else "1")
+
+        def text(document):
+            return document if isinstance(document, str) else json.dumps(document)
+        cases = [
+            # name, document (text or object), zip, list's verdict, ours, a text a FAIL line must hold
+            ("two central directories, another DLL behind the end record's offset", r.entry_for("x64", two_dirs),
+             two_dirs, ACCEPTED, REFUSED, "the zip is byte for byte the one package.py writes"),
+            ("4 KiB before the zip", r.entry_for("x64", prefixed), prefixed, ACCEPTED, REFUSED,
+             "it has 4096 bytes before its first entry"),
+            ("bytes after the end record", r.entry_for("x64", appended), appended, ACCEPTED, REFUSED,
+             "bytes after its end record"),
+            ("a bzip2-compressed DLL", r.entry_for("x64", bzip2), bzip2, ACCEPTED, REFUSED,
+             "the local header of entry 1 (Quorvel.dll), its version needed"),
+            ("the three files written by another zip tool", r.entry_for("x64", another_tool), another_tool,
+             ACCEPTED, REFUSED, "it differs from the release's form at byte"),
+            ("the three files in another order", r.entry_for("x64", reordered), reordered, ACCEPTED, REFUSED,
+             "the zip is byte for byte the one package.py writes"),
+            ("versions in 0x0007 and 0x0009, the release's in 0x0009", r.entry_for("x64", sub_07_09), sub_07_09,
+             ACCEPTED, REFUSED, "Windows reads %s.0" % VERSION),
+            ("versions in 0x0007 and 0x0009, the release's in 0x0007", r.entry_for("x64", sub_09_07), sub_09_07,
+             REFUSED, REFUSED, "FILEVERSION 9.9.9.9 against the version"),
+            ("0x0409 before 0x0000, out of order", r.entry_for("x64", unsorted), unsorted, ACCEPTED, REFUSED,
+             "the version resource's languages agree"),
+            ("three entries of one language", r.entry_for("x64", thrice), thrice, ACCEPTED, REFUSED,
+             "the version resource's languages agree"),
+            ("folder-name Evil with Evil.dll", evil_name, evil_zip, ACCEPTED, REFUSED,
+             "the entry's folder-name 'Evil' is 'Quorvel'"),
+            ("folder-name with a Greek omicron", omicron_name, omicron_zip, ACCEPTED, REFUSED,
+             "the entry's folder-name 'Qu\u03bfrvel' is 'Quorvel'"),
+            ("folder-name ../Quorvel with ../Quorvel.dll", parent_name, parent_zip, ACCEPTED, REFUSED,
+             "the entry's folder-name '../Quorvel' is 'Quorvel'"),
+            ("folder-name sub/Quorvel with sub/Quorvel.dll", sub_name, sub_zip, ACCEPTED, REFUSED,
+             "the entry's folder-name 'sub/Quorvel' is 'Quorvel'"),
+            ("Quorvel, then QUORVEL, both sound", list_of("x64", r.entry("x64"), second), x64, ACCEPTED, REFUSED,
+             "one entry for the folder Quorvel in any case (it holds 2)"),
+            ("Quorvel, then QUORVEL with a wrong id", list_of("x64", r.entry("x64"), dict(second, id=wrong_id)), x64,
+             REFUSED, REFUSED, "against the entry's id %s" % wrong_id),
+            ("an address with %3F", r.entry_for("x64", x64, repository=base + "/x%3F/" + zip_name), x64, ACCEPTED,
+             REFUSED, "the repository's last path segment 'x', unquoted"),
+            ("an address with %23", r.entry_for("x64", x64, repository=base + "/x%23/" + zip_name), x64, ACCEPTED,
+             REFUSED, "the repository's last path segment 'x', unquoted"),
+            ("an address with %2F", r.entry_for("x64", x64, repository=base + "/x%2F" + zip_name), x64, ACCEPTED,
+             ACCEPTED, None),
+            ("NaN", entry_text[:-2] + ',\n    "x-note": NaN\n}', x64, ACCEPTED, REFUSED, "NaN is not JSON"),
+            ("a lone surrogate", entry_text.replace('"author": "', '"author": "\\ud800'), x64, ACCEPTED, REFUSED,
+             "half a UTF-16 surrogate pair"),
+            ("an id given twice", entry_text.replace('"id": ', '"id": "%s",\n    "id": ' % wrong_id), x64, ACCEPTED,
+             REFUSED, "the key 'id' appears twice"),
+            ("a byte order mark", "\ufeff" + entry_text, x64, REFUSED, REFUSED, "byte order mark"),
+            ("100,000 levels of nesting", entry_text[:-2] + ',\n    "x": ' + "[" * 100000 + "]" * 100000 + "\n}", x64,
+             REFUSED, REFUSED, "nests deeper than Python's json can read"),
+            ("an image marked EXE", r.entry_for("x64", exe_zip), exe_zip, ACCEPTED, REFUSED,
+             "the image is marked as a DLL"),
+            ("the version but none of the six exports", r.entry_for("x64", bare_dll), bare_dll, ACCEPTED, REFUSED,
+             "it exports exactly the six plugin functions (it exports quorvel_stub)"),
+            ("160,000 entries named LICENSE", r.entry_for("x64", many_path), many_path, ACCEPTED, REFUSED,
+             "it holds 160003 entries"),
+            ("/dev/zero as the zip", r.entry("x64"), "/dev/zero", REFUSED, REFUSED, "/dev/zero is not a regular file"),
+            ("a FIFO as the zip", r.entry("x64"), fifo, REFUSED, REFUSED, "fifo is not a regular file"),
+        ]
+        for name, document, zip_path, list_verdict, our_verdict, fault in cases:
+            with self.subTest(name):
+                began = time.monotonic()
+                code, out = run_check(r.write("list.json", text(document)), zip_path, "x64")
+                self.assertLess(time.monotonic() - began, 5, out[-2000:])
+                self.assertNotIn("Traceback", out)
+                self.assertEqual(verdicts(out), (list_verdict, our_verdict), out[-4000:])
+                self.assertEqual(code, 0 if (list_verdict, our_verdict) == (ACCEPTED, ACCEPTED) else 1, out[-2000:])
+                fails = [l for l in out.splitlines() if ": FAIL: " in l]
+                if fault is None:
+                    self.assertEqual(fails, [], out)
+                else:
+                    self.assertTrue(any(fault in l for l in fails), "no FAIL line holds %r:\n%s" % (fault, out[-4000:]))
+        # The list itself can be neither a device nor a FIFO.
+        for name, path in (("/dev/zero as the list", "/dev/zero"), ("a FIFO as the list", fifo)):
+            with self.subTest(name):
+                began = time.monotonic()
+                code, out = run_check(path, x64, "x64")
+                self.assertLess(time.monotonic() - began, 5, out)
+                self.assertEqual((code, verdicts(out)), (1, (REFUSED, REFUSED)), out)
+                self.assertIn("is not a regular file", out)
+
+    def test_the_updater_and_zipfile_are_told_apart(self):
+        # Where Python's zipfile and the editor's updater would unpack different files, the
+        # check says so, and compare-zip does not call it the same files zipped otherwise.
+        r = self.r
+        with open(r.zip_path("x64"), "rb") as f:
+            release = f.read()
+        other = zip_bytes([("Quorvel.dll", r.dll("x86"))] + r.notices(), r.stamp())
+        two_dirs = r.write(os.path.basename(r.zip_path("x64")), with_two_directories(release, other))
+        _, out = run_check(r.write("entry.json", json.dumps(r.entry_for("x64", two_dirs))), two_dirs, "x64")
+        self.assertIn("note: the editor's updater would unpack other files than Python's zipfile reads", out)
+        result = subprocess.run([sys.executable, COMPARE, two_dirs, DIST, "test", two_dirs], capture_output=True,
+                                text=True)
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertIn("but the editor's updater would unpack other files: Quorvel.dll (%d bytes)" % len(r.dll("x86")),
+                      result.stdout)
+        self.assertNotIn("zipped otherwise", result.stdout)
+
+    def test_compare_zip_reads_within_bounds(self):
+        # Entries that unpack past the caps, one alone or all together, are refused in time.
+        r = self.r
+        big, _ = r.other_zip([("Quorvel.dll", bytes(17 << 20))])
+        many, _ = r.other_zip([("part%d" % k, bytes(15 << 20)) for k in range(5)])
+        for name, path, why in (("one entry of 17 MB", big, "unpacks to"),
+                                ("five of 15 MB", many, "its entries unpack to more than")):
+            with self.subTest(name):
+                began = time.monotonic()
+                result = subprocess.run([sys.executable, COMPARE, path, DIST, "test", path], capture_output=True,
+                                        text=True)
+                self.assertLess(time.monotonic() - began, 5)
+                self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+                self.assertNotIn("Traceback", result.stderr)
+                self.assertIn(why, result.stdout)
 
     def test_what_cannot_be_read_is_refused_by_both(self):
         r = self.r

@@ -118,6 +118,34 @@ else echo "ok: the tools are not blamed for another commit"; fi
 out=$(bash tools/verify-release.sh "$downloads/missing.zip" 2>&1)
 expect_rc "a missing file" $? 2
 
+# Records that cannot be taken are refused by name before anything is built: the epoch
+# twice (the second would be run as a command), past 2107, or not a number.
+for case in "twice:Source-Date-Epoch: 1000000000\nSource-Date-Epoch: 1000000001" \
+  "2108:Source-Date-Epoch: 4354819200" "text:Source-Date-Epoch: soon"; do
+  name=${case%%:*}
+  mkdir -p "$downloads/record-$name"
+  cp "$zip" "$downloads/record-$name/"
+  { grep -v '^Source-Date-Epoch:' "$record"; printf '%b\n' "${case#*:}"; } >"$downloads/record-$name/Quorvel-$version.buildinfo"
+  began=$SECONDS
+  out=$(bash tools/verify-release.sh "$downloads/record-$name/$(basename "$zip")" 2>&1)
+  expect_rc "a record whose epoch is $name" $? 2
+  expect "the epoch field named ($name)" "$out" "Source-Date-Epoch"
+  [ $((SECONDS - began)) -lt 5 ] && echo "ok: refused at once ($name)" || { echo "FAIL: $name took $((SECONDS - began)) s"; fails=$((fails + 1)); }
+done
+
+# From another folder, with a relative TMPDIR holding spaces, a record saved with CRLF, and
+# downloads named as options: the release is still found identical.
+odd="$downloads/odd"
+mkdir -p "$odd/tmp with spaces"
+cp "$zip" "$odd/--help"
+cp "$zip" "$odd/-Quorvel-$version-x64.zip"
+sed 's/$/\r/' "$record" >"$odd/Quorvel-$version.buildinfo"
+out=$(cd "$odd" && TMPDIR="tmp with spaces" bash "$top/tools/verify-release.sh" --help "-Quorvel-$version-x64.zip" 2>&1)
+expect_rc "odd names, another folder, a relative TMPDIR and a CRLF record" $? 0
+expect "a download named --help" "$out" "--help: identical to the build of $short (as $(basename "$zip"))"
+expect "a download named with a leading dash" "$out" "-Quorvel-$version-x64.zip: identical to the build of $short"
+expect "the CRLF record's tools match" "$out" "build record: this machine builds with the release's tools"
+
 rm -rf "$downloads" build/verify-release
 echo "$fails failed"
 [ $fails = 0 ]

@@ -7,8 +7,9 @@
 # Every input is copied into a private folder before anything else, and only the copies are
 # read. The build runs in a folder of its own, from a clean environment with the record's
 # SOURCE_DATE_EPOCH, and is removed at the end: build/ is left as it is (set-up's cached
-# downloads aside). Exits 0 when every ZIP is identical, 1 when one differs, 2 on a wrong
-# argument, 3 when the build fails.
+# downloads aside). It may be run from any folder, with any TMPDIR, on files of any name.
+# Exits 0 when every ZIP is identical, 1 when one differs, 2 on a wrong argument or an input
+# it cannot take, 3 when the build ran and failed, 4 when set-up failed before it.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd -P)
 py=/usr/bin/python3
@@ -23,20 +24,24 @@ for arg in "$@"; do
 done
 [ ${#zips[@]} -ge 1 ] || usage
 if [ -z "$record" ]; then
-  beside=("$(dirname "${zips[0]}")"/Quorvel-*.buildinfo)
+  beside=("$(dirname -- "${zips[0]}")"/Quorvel-*.buildinfo)
   [ ${#beside[@]} = 1 ] && [ -f "${beside[0]}" ] && record=${beside[0]}
 fi
 
-private=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-verify.XXXXXX") || exit 2
+# A relative TMPDIR is taken from the folder it was run in, before anything moves.
+tmp=${TMPDIR:-/tmp}
+[ "${tmp#/}" != "$tmp" ] || tmp=$PWD/$tmp
+private=$(mktemp -d "$tmp/quorvel-verify.XXXXXX") || { echo "verify-release: no private folder in $tmp" >&2; exit 2; }
 trap 'rm -rf "$private"' EXIT
 copies=()
 i=0
 for f in "${zips[@]}" ${record:+"$record"}; do
   [ -f "$f" ] || { echo "verify-release: no file $f" >&2; exit 2; }
   i=$((i + 1))
-  mkdir "$private/$i" && cp --dereference "$f" "$private/$i/$(basename "$f")" \
+  name=$(basename -- "$f")
+  mkdir "$private/$i" && cp --dereference -- "$f" "$private/$i/$name" \
     || { echo "verify-release: $f cannot be copied" >&2; exit 2; }
-  copies+=("$private/$i/$(basename "$f")")
+  copies+=("$private/$i/$name")
 done
 [ -z "$record" ] || record_copy=${copies[-1]}
 
@@ -44,25 +49,31 @@ done
 commit=$("$py" "$top/tools/release/buildinfo.py" commit) || exit 2
 label=${commit:0:7}${commit:40}
 
-# The release's time, from its record; without one, package.sh takes the commit's.
+# The release's time, from its record, read strictly; without one, package.sh takes the commit's.
 epoch=
-[ -z "$record" ] || epoch=$(sed -n 's/^Source-Date-Epoch: \([0-9]*\)$/\1/p' "$record_copy")
+if [ -n "$record" ]; then
+  epoch=$("$py" "$top/tools/release/buildinfo.py" epoch "$record_copy") \
+    || { echo "verify-release: $record: ${epoch#the build record * cannot be taken: }" >&2; exit 2; }
+fi
 
 # The build, in a folder of its own and with nothing of the caller's environment.
 work=$private/build
 clean=(env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME="${HOME:-/root}"
   LANG=C.UTF-8 LC_ALL=C.UTF-8 TMPDIR="$private" ${epoch:+SOURCE_DATE_EPOCH=$epoch})
-built() {
-  "${clean[@]}" bash "$top/tools/setup.sh" >/dev/null || return 1
-  local preset pids=() status=0
+"${clean[@]}" bash "$top/tools/setup.sh" >"$private/setup.log" 2>&1 \
+  || { echo "verify-release: set-up failed, so nothing was built" >&2; tail -n 20 "$private/setup.log" >&2; exit 4; }
+# cmake --preset reads the presets of the folder it runs in: the checkout's.
+built() (
+  cd "$top" || exit 1
+  pids=() status=0
   for preset in x86 x64 arm64; do
     { "${clean[@]}" cmake --preset "$preset" -B "$work/$preset" >"$private/configure-$preset.log" 2>&1 \
         && "${clean[@]}" cmake --build "$work/$preset" --target Quorvel >"$private/build-$preset.log" 2>&1; } &
     pids+=($!)
   done
   for pid in "${pids[@]}"; do wait "$pid" || status=1; done
-  [ $status = 0 ] && "${clean[@]}" bash "$top/tools/release/package.sh" "$work" "$private/dist" >/dev/null
-}
+  [ $status = 0 ] && "${clean[@]}" bash "$top/tools/release/package.sh" "$work" "$private/dist" >"$private/package.log" 2>&1
+)
 built || { echo "verify-release: the build failed" >&2; tail -n 20 "$private"/*.log >&2 2>/dev/null; exit 3; }
 
 # This machine's tools, and the build's runtime libraries, against the record's.

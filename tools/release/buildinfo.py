@@ -6,6 +6,8 @@ the bytes of the DLLs and the zips, in the manner of a Debian .buildinfo file.
   buildinfo.py compare RECORD COMMIT [BUILDS]   prints how this machine differs from the
                                                 published RECORD, a line each, led by
                                                 "commit: " or "tools: "; exits 1 when it does
+  buildinfo.py epoch RECORD                     prints RECORD's Source-Date-Epoch, or says
+                                                why it cannot be taken and exits 2
 
 COMMIT is the commit's full hash, with " with uncommitted changes" when the work tree had
 them. The Python and zlib are the ones running this script: the ones that pack the zips.
@@ -20,6 +22,8 @@ import subprocess
 import sys
 import zlib
 
+# DOS times, which a zip's entries carry, run from 1980 to 2107 (package.py).
+FIRST_EPOCH, LAST_EPOCH = 315532800, 4354819198
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 # Debian's packages whose files go into the DLLs or the zips, or make them.
@@ -138,6 +142,20 @@ def compare(published_path, commit, builds):
     return differences
 
 
+def epoch_of(text):
+    """The record's Source-Date-Epoch: one such line, LF or CRLF, digits only, within the
+    times a zip can hold; else ValueError saying why."""
+    values = [l.split(":", 1)[1].strip(" \t") for l in text.splitlines() if l.startswith("Source-Date-Epoch:")]
+    if len(values) != 1:
+        raise ValueError("it has %d Source-Date-Epoch lines, not one" % len(values))
+    if not re.fullmatch(r"[0-9]{1,12}", values[0]):
+        raise ValueError("its Source-Date-Epoch %r is not a number of seconds" % values[0])
+    epoch = int(values[0])
+    if not FIRST_EPOCH <= epoch <= LAST_EPOCH:
+        raise ValueError("its Source-Date-Epoch %d is outside 1980 to 2107, the times a zip can hold" % epoch)
+    return epoch
+
+
 def commit():
     """This checkout's COMMIT, or None outside git."""
     def git(*args):
@@ -157,6 +175,14 @@ def main(argv):
             return 1
         print(described)
         return 0
+    if len(argv) == 3 and argv[1] == "epoch":
+        try:
+            with open(argv[2], "rb") as f:
+                print(epoch_of(f.read(1 << 20).decode("utf-8")))
+            return 0
+        except (OSError, UnicodeDecodeError, ValueError) as e:
+            print("the build record %s cannot be taken: %s" % (argv[2], e))
+            return 2
     if len(argv) in (4, 5) and argv[1] == "compare":
         builds = argv[4] if len(argv) == 5 else os.path.join(TOP, "build")
         try:

@@ -1,22 +1,29 @@
 #!/usr/bin/python3
-"""check-release.py LIST ZIP ARCH
+"""check-release.py LIST ZIP ARCH [--user-language 0xLLLL]
 
-LIST is a plugin-list entry (what tools/release/package.sh writes) or a whole plugin list holding
-the Quorvel entry among others. Checks the entry and ZIP, ARCH's release (x86, x64 or
-arm64), first as the plugin list's own validator does:
-  - the list (or the entry) follows tools/release/plugin-list.schema.json, with jsonschema
-    (Draft 4, formats checked as far as the installed jsonschema checks them), and no two
-    entries share a display-name, folder-name or repository;
+LIST is a plugin-list entry (what tools/release/package.sh writes) or a whole plugin list
+holding the Quorvel entry among others; ZIP is ARCH's release (x86, x64 or arm64). Prints
+one line a check and two verdicts (what they mean: docs/releasing.md). Exits 0 when both
+accept, 1 otherwise, 2 on wrong arguments; any input gives a verdict, never a traceback.
+
+The list's checks, as the plugin list's own validator makes them, for every entry whose
+folder-name is Quorvel in any case:
+  - the list or entry, read as Python's json reads it, follows plugin-list.schema.json
+    (jsonschema, Draft 4), and no two entries share a display-name, folder-name or
+    repository;
+  - the repository, unquoted as it is fetched, is an http(s) address with a host;
   - the zip's SHA-256 is the entry's id, whatever the case of its letters;
-  - <folder-name>.dll is found by comparing it, lower-cased, with each whole name in the
-    zip, lower-cased: so only at the zip's root; the first such name is taken;
-  - the entry's version, padded with ".0" to four parts, is the same text as the DLL's
-    FILEVERSION.
-Only the Quorvel entry's zip is checked; the validator also fetches every other entry's.
-Then, beyond the list's checks: the repository's last path segment names the zip, the DLL
-is for ARCH (and a whole list is ARCH's), and the zip holds exactly the DLL, LICENSE and
-THIRD-PARTY-NOTICES, each once. Prints one line a
-check and the two verdicts; exits 0 when both accept, 1 otherwise, 2 on wrong arguments.
+  - <folder-name>.dll is the first name in the zip that is the same lower-cased;
+  - the entry's version, padded with ".0" to four parts, is the DLL's FILEVERSION as
+    GetFileVersionInfo reads it for the user language given (default 0x0409, en-US).
+
+Beyond the list's checks, ours: the file is read as strictly as the editor's parser reads
+a list; the list is ARCH's and holds one entry for the folder; its folder-name is Quorvel
+exactly; the repository's last path segment names the zip; the zip is byte for byte the
+one package.py writes for its entries, and they are exactly Quorvel.dll, LICENSE and
+THIRD-PARTY-NOTICES; the DLL holds all its sections, has a right CheckSum, one
+FILEVERSION in every language, ARCH's machine, the DLL flag, the six plugin exports and
+only Windows' own imports. Only regular files are read, each under a cap.
 """
 import hashlib
 import io
@@ -30,13 +37,15 @@ import zlib
 import jsonschema
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import inputs  # noqa: E402
 import pe  # noqa: E402
+import zipform  # noqa: E402
 from package import NOTICES  # noqa: E402  what a release's zip holds beside the DLL
 
 FOLDER = "Quorvel"
 # Far above anything of ours, and checked before anything is read.
-ZIP_LIMIT = 64 << 20
-DLL_LIMIT = 16 << 20
+ZIP_LIMIT = inputs.FILE_LIMIT
+DLL_LIMIT = inputs.ENTRY_LIMIT
 SCHEMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "plugin-list.schema.json")
 LIST_ARCH = {"x86": "32", "x64": "64", "arm64": "arm64"}
 
@@ -84,101 +93,133 @@ class Report:
         print("%s: %s: %s" % (head, "ok" if passed else "FAIL", text))
 
 
-def check(list_path, zip_path, arch):
-    r = Report()
+def read_document(r, list_path):
+    """The list or entry as the validator reads it, or None; what the editor's stricter
+    parser refuses is refused beyond the list's checks."""
     try:
-        with open(list_path, encoding="utf-8") as f:
-            document = json.load(f)
-    except (OSError, ValueError) as e:
+        text = inputs.json_texts(inputs.read_regular(list_path))
+    except inputs.Refused as e:
+        r.line("list", False, "the list cannot be read: %s" % e)
+        r.line("ours", False, "the list cannot be read")
+        return None
+    try:
+        document = inputs.as_python_reads(text)
+    except inputs.Refused as e:
         r.line("list", False, "%s cannot be read as JSON: %s" % (list_path, e))
-        return r
+        r.line("ours", False, "%s cannot be read as JSON" % list_path)
+        return None
+    try:
+        inputs.as_editor_reads(text)
+        r.line("ours", True, "the editor's own parser reads it")
+    except inputs.Refused as e:
+        r.line("ours", False, "the editor's own parser refuses it: %s" % e)
+    return document
+
+
+def our_entries(r, document, arch):
+    """The entries for our folder, each to be checked, or None."""
     whole_list = isinstance(document, dict) and "npp-plugins" in document
     problems = schema_problems(document, whole_list)
     for p in problems:
         r.line("list", False, p)
     if not problems:
         r.line("list", True, "the %s follows the list's rules" % ("list" if whole_list else "entry"))
-    if whole_list:
-        entries = document["npp-plugins"] if isinstance(document["npp-plugins"], list) else []
-        ours = [e for e in entries if isinstance(e, dict) and str(e.get("folder-name", "")).lower() == FOLDER.lower()]
-        if not ours:
-            r.line("list", False, "the list has no entry with the folder-name %s" % FOLDER)
-            return r
-        entry = ours[0]
-        r.line("ours", document.get("arch") == LIST_ARCH[arch],
-               "the list is for arch %r, %s's is %r" % (document.get("arch"), arch, LIST_ARCH[arch]))
-    elif isinstance(document, dict):
-        entry = document
-    else:
-        return r
+    if not whole_list:
+        return [document] if isinstance(document, dict) else None
+    entries = document["npp-plugins"] if isinstance(document["npp-plugins"], list) else []
+    # Windows takes folder names without regard to case: every such entry is ours to check.
+    ours = [e for e in entries if isinstance(e, dict) and isinstance(e.get("folder-name"), str)
+            and e["folder-name"].lower() == FOLDER.lower()]
+    r.line("ours", document.get("arch") == LIST_ARCH[arch],
+           "the list is for arch %r, %s's is %r" % (document.get("arch"), arch, LIST_ARCH[arch]))
+    r.line("ours", len(ours) <= 1, "the list holds one entry for the folder %s in any case (it holds %d)"
+           % (FOLDER, len(ours)))
+    if not ours:
+        r.line("list", False, "the list has no entry with the folder-name %s" % FOLDER)
+        return None
+    return ours
 
+
+def check_address(r, entry, zip_name):
     repository = entry.get("repository")
-    address = urllib.parse.urlsplit(repository) if isinstance(repository, str) else None
+    # The validator fetches the address unquoted: what it names is read from that.
+    fetched = urllib.parse.unquote(repository) if isinstance(repository, str) else None
+    try:
+        address = urllib.parse.urlsplit(fetched) if fetched is not None else None
+        host = address.hostname if address else None
+    except ValueError:
+        address, host = None, None
     served = address.path.rsplit("/", 1)[-1] if address else ""
-    r.line("list", address is not None and address.scheme in ("http", "https") and bool(address.hostname),
+    r.line("list", address is not None and address.scheme in ("http", "https") and bool(host),
            "the repository %r is an http(s) address with a host" % (repository,))
-    # The validator downloads whatever the address serves; that its name is the zip's is ours.
-    r.line("ours", urllib.parse.unquote(served) == os.path.basename(zip_path),
-           "the repository's last path segment %r names the zip %r" % (served, os.path.basename(zip_path)))
-    print("note: what the repository serves was not fetched; the zip checked is %s" % zip_path)
+    r.line("ours", served == zip_name and not (address.query or address.fragment),
+           "the repository's last path segment %r, unquoted, names the zip %r" % (served, zip_name))
 
-    try:
-        size = os.path.getsize(zip_path)
-        if size > ZIP_LIMIT:
-            raise ValueError("it is %d bytes, more than a release of ours could be" % size)
-        with open(zip_path, "rb") as f:
-            data = f.read()
-    except (OSError, ValueError) as e:
-        r.line("list", False, "the zip %s cannot be read: %s" % (zip_path, e))
-        r.line("ours", False, "the zip %s cannot be read" % zip_path, "contents")
-        return r
-    digest = hashlib.sha256(data).hexdigest()
-    entry_id = entry.get("id")
-    r.line("list", isinstance(entry_id, str) and entry_id.lower() == digest,
-           "the zip's SHA-256 %s against the entry's id %s" % (digest, entry_id))
 
-    want = "%s.dll" % entry.get("folder-name", "")
-    try:
-        with zipfile.ZipFile(io.BytesIO(data)) as z:
-            infos = z.infolist()
-            names = [i.filename for i in infos]
-            at = next((k for k, n in enumerate(names) if n.lower() == want.lower()), None)
-            if at is not None and infos[at].file_size > DLL_LIMIT:
-                raise ValueError("%s says it unpacks to %d bytes: no DLL of ours is over %d"
-                                 % (names[at], infos[at].file_size, DLL_LIMIT))
-            dll = z.read(infos[at]) if at is not None else None
-    except (zipfile.BadZipFile, zipfile.LargeZipFile, zlib.error, ValueError, RuntimeError, EOFError) as e:
-        r.line("list", False, "the zip cannot be read: %s: %s" % (type(e).__name__, e))
-        r.line("ours", False, "the zip cannot be read", "contents")
-        return r
-    found = names[at] if at is not None else None
-    others = [n for k, n in enumerate(names) if k != at]
-    extra = [n for n in others if n not in NOTICES or names.count(n) > 1]
-    missing = [n for n in NOTICES if n not in names]
+def read_entry(z, info, limit):
+    """One zip entry's bytes, at most LIMIT of them, however its header lies."""
+    if info.file_size > limit:
+        raise inputs.Refused("%s says it unpacks to %d bytes: no file of ours is over %d"
+                             % (info.filename, info.file_size, limit))
+    with z.open(info) as f:
+        body = f.read(limit + 1)
+    if len(body) > limit:
+        raise inputs.Refused("%s unpacks to more than %d bytes" % (info.filename, limit))
+    return body
+
+
+def check_contents(r, data, z, infos, want):
+    """The zip holds exactly our three files, each once, in the one form package.py writes;
+    and where the editor's updater would read other files than Python's zipfile."""
+    names = [i.filename for i in infos]
+    count = inputs.counted(names)
+    at = next((k for k, n in enumerate(names) if n.lower() == want.lower()), None)
+    extra = [n for k, n in enumerate(names) if k != at and (n not in NOTICES or count[n] > 1)]
+    extra = list(dict.fromkeys(extra))
+    missing = [n for n in NOTICES if n not in count]
     contents = "the zip holds exactly %s, each once (it holds %d entries)" % (
         ", ".join([want] + list(NOTICES)), len(names))
     if missing:
         contents += " (it lacks %s)" % ", ".join(missing)
     if extra:
-        contents += " (it also holds %s)" % ", ".join(extra)
+        shown = extra[:5] + (["and %d more" % (len(extra) - 5)] if len(extra) > 5 else [])
+        contents += " (it also holds %s)" % ", ".join(shown)
         if any(n.lower() == want.lower() for n in extra):
             contents += "; on Windows these unpack to one file"
-    r.line("ours", found is not None and not missing and not extra, contents, "contents")
-    if found is None:
-        r.line("list", False, "no %s at the zip's root (its names: %s)" % (want, ", ".join(names) or "none"))
-        return r
-    r.line("list", True, "%s found at the zip's root" % found)
+    fine = at is not None and not missing and not extra
+    r.line("ours", fine, contents, "contents")
+    if not fine:
+        return
+    # Written again in the release's order: the DLL, then the notices.
+    order = [want.lower()] + [n.lower() for n in NOTICES]
+    try:
+        entries = [(i, read_entry(z, i, inputs.ENTRY_LIMIT))
+                   for i in sorted(infos, key=lambda i: order.index(i.filename.lower()))]
+    except (inputs.Refused, zipfile.BadZipFile, zlib.error, NotImplementedError, RuntimeError, EOFError) as e:
+        r.line("ours", False, "the zip's entries cannot be read: %s" % e, "form")
+        return
+    departs = zipform.departure(data, entries)
+    r.line("ours", departs is None, "the zip is byte for byte the one package.py writes for its entries"
+           + (" (%s)" % departs if departs else ""), "form")
+    updater = zipform.as_updater_reads(data)
+    mine = [(i.filename, read_entry(z, i, inputs.ENTRY_LIMIT)) for i in infos]
+    if updater != mine:
+        seen = "no entries" if not updater else ", ".join("%s (%d bytes)" % (n, len(b)) for n, b in updater)
+        print("note: the editor's updater would unpack other files than Python's zipfile reads: %s, against %s"
+              % (seen, ", ".join("%s (%d bytes)" % (n, len(b)) for n, b in mine)))
 
+
+def check_dll(r, found, dll, entry, arch, user):
     try:
         image = pe.load(dll)
     except pe.PeError as e:
         r.line("list", False, "%s is not a DLL that can be read: %s" % (found, e))
-        return r
-    file_version = pe.file_version(image)
+        return
+    file_version = pe.file_version(image, user)
     languages = pe.version_resources(image)
-    if len({v for _, v in languages}) > 1:
-        print("note: the version resource's languages disagree (%s); Windows reads %s" % (
-            ", ".join("0x%04x: %s" % (lang, v) for lang, v in languages), file_version))
+    versions = {v for _, v in languages}
+    r.line("ours", len(versions) <= 1, "the version resource's languages agree (%s); Windows reads %s" % (
+        ", ".join("0x%04x: %s" % (lang, v) for lang, v in languages) or "none", file_version), "languages")
     version = entry.get("version")
     if file_version is None:
         r.line("list", False, "%s has no version resource that GetFileVersionInfo reads (RT_VERSION 1)" % found)
@@ -196,16 +237,86 @@ def check(list_path, zip_path, arch):
                "the header's CheckSum 0x%x is the file's, 0x%x" % (image.OPTIONAL_HEADER.CheckSum, checksum))
     machine = pe.machine(image)
     r.line("ours", machine == arch, "the DLL is for %s, the release for %s" % (machine, arch), "architecture")
+    r.line("ours", pe.is_dll(image), "the image is marked as a DLL", "plugin")
+    exported = pe.exports(image)
+    r.line("ours", tuple(exported) == pe.PLUGIN_EXPORTS, "it exports exactly the six plugin functions (it exports %s)"
+           % (", ".join(exported[:10]) or "nothing"))
+    foreign = [d for d in pe.imports(image) if not pe.SYSTEM_IMPORTS.match(d)]
+    r.line("ours", not foreign, "it imports only Windows' own DLLs" + (
+        " (it also imports %s)" % ", ".join(foreign) if foreign else ""))
+
+
+def check(list_path, zip_path, arch, user=pe.EN_US):
+    r = Report()
+    document = read_document(r, list_path)
+    if document is None:
+        return r
+    entries = our_entries(r, document, arch)
+    if entries is None:
+        return r
+    zip_name = os.path.basename(zip_path)
+    for entry in entries:
+        r.line("ours", entry.get("folder-name") == FOLDER,
+               "the entry's folder-name %r is %r" % (entry.get("folder-name"), FOLDER))
+        check_address(r, entry, zip_name)
+    print("note: what the repository serves was not fetched; the zip checked is %s" % zip_path)
+
+    try:
+        data = inputs.read_regular(zip_path, ZIP_LIMIT)
+    except inputs.Refused as e:
+        r.line("list", False, "the zip cannot be read: %s" % e)
+        r.line("ours", False, "the zip %s cannot be read" % zip_path, "contents")
+        return r
+    digest = hashlib.sha256(data).hexdigest()
+    for entry in entries:
+        entry_id = entry.get("id")
+        r.line("list", isinstance(entry_id, str) and entry_id.lower() == digest,
+               "the zip's SHA-256 %s against the entry's id %s" % (digest, entry_id))
+
+    try:
+        with zipfile.ZipFile(io.BytesIO(data)) as z:
+            infos = z.infolist()
+            for entry in entries:
+                want = "%s.dll" % entry.get("folder-name", "")
+                at = next((k for k, i in enumerate(infos) if i.filename.lower() == want.lower()), None)
+                if entry is not entries[0]:
+                    pass
+                elif len(infos) > inputs.ENTRIES_LIMIT:
+                    r.line("ours", False, "it holds %d entries, where a release holds %d" % (len(infos), len(NOTICES) + 1),
+                           "contents")
+                else:
+                    check_contents(r, data, z, infos, want)
+                if at is None:
+                    r.line("list", False, "no %s in the zip (its names: %s)" % (
+                        want, ", ".join(i.filename for i in infos[:10]) or "none"))
+                    continue
+                found = infos[at].filename
+                dll = read_entry(z, infos[at], DLL_LIMIT)
+                r.line("list", True, "%s found in the zip as %r" % (want, found))
+                check_dll(r, found, dll, entry, arch, user)
+    except (inputs.Refused, zipfile.BadZipFile, zipfile.LargeZipFile, zlib.error, ValueError, RuntimeError,
+            EOFError, NotImplementedError, OverflowError) as e:
+        r.line("list", False, "the zip cannot be read: %s: %s" % (type(e).__name__, e))
+        r.line("ours", False, "the zip cannot be read", "contents")
     return r
 
 
 def main(argv):
-    if len(argv) != 4 or argv[3] not in LIST_ARCH:
+    user = pe.EN_US
+    if len(argv) == 6 and argv[4] == "--user-language":
+        try:
+            user = int(argv[5], 16)
+        except ValueError:
+            user = -1
+        argv = argv[:4]
+    if len(argv) != 4 or argv[3] not in LIST_ARCH or not 0 <= user <= 0xFFFF:
         sys.stderr.write(__doc__)
         return 2
-    r = check(argv[1], argv[2], argv[3])
+    r = check(argv[1], argv[2], argv[3], user)
     # A check that could not run does not count as passed.
-    for name, what in (("contents", "zip's contents"), ("image", "DLL's sections"), ("architecture", "DLL's architecture")):
+    for name, what in (("contents", "zip's contents"), ("image", "DLL's sections"),
+                       ("architecture", "DLL's architecture"), ("plugin", "DLL's kind"),
+                       ("languages", "version resource's languages")):
         if name not in r.done:
             r.line("ours", False, "the %s could not be checked" % what)
     print("verdict of the list's checks: %s" % ("refused" if r.refused["list"] else "accepted"))
@@ -214,4 +325,9 @@ def main(argv):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    try:
+        sys.exit(main(sys.argv))
+    except RecursionError:
+        print("verdict of the list's checks: refused (the input nests too deep to be checked)")
+        print("verdict beyond the list's checks: refused")
+        sys.exit(1)

@@ -10,18 +10,16 @@ PE field or section. Exits 0 when identical, 1 otherwise.
 """
 import glob
 import hashlib
-import io
 import os
 import sys
-import zipfile
-import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import inputs  # noqa: E402
 import pe  # noqa: E402
+import zipform  # noqa: E402
 from package import FOLDER, NOTICES  # noqa: E402
 
 DLL = FOLDER + ".dll"
-LIMIT = 16 << 20  # no entry of ours comes near it
 
 
 class Unreadable(Exception):
@@ -36,17 +34,11 @@ def first_difference(a, b):
 
 
 def entries_of(data):
-    """The zip's entries in order, as (name, bytes), each read only up to LIMIT."""
+    """The zip's entries in order, as (name, bytes), each and all together under a cap."""
     try:
-        with zipfile.ZipFile(io.BytesIO(data)) as z:
-            infos = z.infolist()
-            for info in infos:
-                if info.file_size > LIMIT:
-                    raise Unreadable("%s says it unpacks to %d bytes" % (info.filename, info.file_size))
-            return [(info.filename, z.read(info)) for info in infos]
-    except (zipfile.BadZipFile, zipfile.LargeZipFile, zlib.error, ValueError, RuntimeError, EOFError,
-            OSError) as e:
-        raise Unreadable("%s: %s" % (type(e).__name__, e)) from e
+        return [(info.filename, body) for info, body in inputs.zip_entries(data)]
+    except inputs.Refused as e:
+        raise Unreadable(str(e)) from e
 
 
 def dlls_in(entries):
@@ -73,9 +65,11 @@ def built_for(published_entries, shown, dist):
 
 
 def verdict(published, dist, label, shown):
-    with open(published, "rb") as f:
-        theirs = f.read()
     head = "%s: DIFFERS from the build of %s: " % (shown, label)
+    try:
+        theirs = inputs.read_regular(published)
+    except inputs.Refused as e:
+        return False, head + "it cannot be read (%s)" % e
     try:
         their_entries = entries_of(theirs)
     except Unreadable as e:
@@ -107,6 +101,11 @@ def verdict(published, dist, label, shown):
         if others:
             return False, head + "it holds a byte-identical %s, but not the build's %s" % (
                 DLL, ", ".join(sorted(set(others))))
+        updater = zipform.as_updater_reads(theirs)
+        if updater != their_entries:
+            seen = ", ".join("%s (%d bytes)" % (n, len(b)) for n, b in updater or []) or "no entries"
+            return False, head + ("Python's zipfile reads a byte-identical %s and notices in it, but the editor's "
+                                  "updater would unpack other files: %s" % (DLL, seen))
         return False, head + "the zip differs from byte %d on, but holds a byte-identical %s and notices" % (
             first_difference(theirs, ours), DLL)
     at = first_difference(their_dll, our_dll)

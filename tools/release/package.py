@@ -10,6 +10,7 @@ its time taken from EPOCH (seconds, the time of the commit) and fixed attributes
 the same sources always give the same zip.
 """
 import hashlib
+import io
 import json
 import os
 import sys
@@ -37,20 +38,39 @@ def entry(version, digest, address):
     }
 
 
-def write_zip(path, dll_bytes, epoch):
-    # A zip's times are local DOS times with no zone: the commit's time in UTC, whatever TZ says.
-    stamp = time.gmtime(max(epoch, 315532800))[:6]  # DOS times start in 1980
-    files = [(FOLDER + ".dll", dll_bytes)]
-    for name in NOTICES:
-        with open(os.path.join(TOP, name), "rb") as f:
-            files.append((name, f.read()))
-    with zipfile.ZipFile(path, "w") as z:
+FIRST_EPOCH, LAST_EPOCH = buildinfo.FIRST_EPOCH, buildinfo.LAST_EPOCH
+
+
+def stamp_of(epoch):
+    """The zip entries' time for EPOCH: a zip's times are local DOS times with no zone, so
+    the commit's time in UTC, whatever TZ says."""
+    if not FIRST_EPOCH <= epoch <= LAST_EPOCH:
+        raise ValueError("the time %d is outside what a zip can hold (1980 to 2107)" % epoch)
+    return time.gmtime(epoch)[:6]
+
+
+def zip_bytes(files, stamp):
+    """The zip of FILES, (name, bytes) in order, each with the time STAMP and fixed
+    attributes: the one form a release's zip takes."""
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w") as z:
         for name, data in files:
             info = zipfile.ZipInfo(name, date_time=stamp)
             info.compress_type = zipfile.ZIP_DEFLATED
             info.create_system = 3  # Unix, with the mode below whatever the umask was
             info.external_attr = 0o100644 << 16
             z.writestr(info, data, compresslevel=9)
+    return out.getvalue()
+
+
+def write_zip(path, dll_bytes, epoch):
+    files = [(FOLDER + ".dll", dll_bytes)]
+    for name in NOTICES:
+        with open(os.path.join(TOP, name), "rb") as f:
+            files.append((name, f.read()))
+    data = zip_bytes(files, stamp_of(max(epoch, FIRST_EPOCH)))
+    with open(path, "wb") as f:
+        f.write(data)
 
 
 def main(argv):
@@ -58,6 +78,9 @@ def main(argv):
         sys.stderr.write(__doc__)
         return 2
     version, epoch, commit, base, out, builds = argv[1], int(argv[2]), argv[3], argv[4], argv[5], argv[6]
+    if epoch > LAST_EPOCH:
+        sys.stderr.write("package.py: SOURCE_DATE_EPOCH %d is after 2107, which a zip cannot hold\n" % epoch)
+        return 2
     os.makedirs(out, exist_ok=True)
     sums = []
     for pair in argv[7:]:

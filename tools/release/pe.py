@@ -10,6 +10,7 @@ written with pefile (Debian's python3-pefile).
 Imported by tools/release/check-release.py and tools/release/compare-zip.py.
 """
 import hashlib
+import re
 import struct
 import sys
 
@@ -36,26 +37,66 @@ def machine(pe):
 
 RT_VERSION = 16
 VERSION_RESOURCE_ID = 1  # what GetFileVersionInfo asks FindResource for
-# The language FindResource takes, as the validator's GetFileVersionInfo leaves it to: the
-# neutral one, then the user's (an English Windows, en-US, is taken as the user's), then
-# the first there is.
-LANGUAGE_ORDER = (0x0000, 0x0409)
+EN_US = 0x0409
+
+
+def _by_id(directory, wanted):
+    """The entry of a resource directory with the id WANTED, found as Windows finds it: a
+    binary search over the id entries, which the format keeps sorted. Entries out of order
+    can hide one that is there; a name found twice gives the one the search meets."""
+    entries = directory.entries
+    low = directory.struct.NumberOfNamedEntries
+    high = min(len(entries), low + directory.struct.NumberOfIdEntries) - 1
+    while low <= high:
+        middle = (low + high) // 2
+        found = entries[middle].id
+        if found == wanted:
+            return entries[middle]
+        if found is None or found > wanted:
+            high = middle - 1
+        else:
+            low = middle + 1
+    return None
+
+
+def language_order(user=EN_US):
+    """The languages FindResource tries for a version resource, in order, on a machine whose
+    user language is USER: neutral, the user's, its primary language, English (United
+    States); then the first entry there is."""
+    order = []
+    for language in (0x0000, user, user & 0x3FF, EN_US):
+        if language not in order:
+            order.append(language)
+    return order
 
 
 def version_resources(pe):
     """RT_VERSION resource 1 in each of its languages, as (language, FILEVERSION or None), in
     the file's order. The key text is not looked at: GetFileVersionInfo does not."""
-    found = []
-    for type_entry in getattr(getattr(pe, "DIRECTORY_ENTRY_RESOURCE", None), "entries", []):
-        if type_entry.id != RT_VERSION or not hasattr(type_entry, "directory"):
-            continue
-        for name_entry in type_entry.directory.entries:
-            if name_entry.id != VERSION_RESOURCE_ID or not hasattr(name_entry, "directory"):
-                continue
-            for lang_entry in name_entry.directory.entries:
-                data = lang_entry.data.struct
-                found.append((lang_entry.id, _fixed_file_version(pe.get_data(data.OffsetToData, data.Size))))
-    return found
+    name_entry = _version_entry(pe)
+    if name_entry is None:
+        return []
+    return [(lang.id, _version_of(pe, lang)) for lang in name_entry.directory.entries]
+
+
+def _version_entry(pe):
+    root = getattr(pe, "DIRECTORY_ENTRY_RESOURCE", None)
+    if root is None:
+        return None
+    type_entry = _by_id(root, RT_VERSION)
+    if type_entry is None or not hasattr(type_entry, "directory"):
+        return None
+    name_entry = _by_id(type_entry.directory, VERSION_RESOURCE_ID)
+    if name_entry is None or not hasattr(name_entry, "directory"):
+        return None
+    return name_entry
+
+
+def _version_of(pe, lang_entry):
+    data = getattr(lang_entry, "data", None)
+    if data is None:
+        return None
+    return _fixed_file_version(pe.get_data(data.struct.OffsetToData, data.struct.Size))
 
 
 def _fixed_file_version(block):
@@ -76,15 +117,44 @@ def _fixed_file_version(block):
     return "%d.%d.%d.%d" % (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
 
 
-def file_version(pe):
-    """FILEVERSION as Windows reads it: resource 1 of RT_VERSION, in the language
-    FindResource picks (LANGUAGE_ORDER, else the first)."""
-    found = version_resources(pe)
-    for language in LANGUAGE_ORDER:
-        for lang, version in found:
-            if lang == language:
-                return version
-    return found[0][1] if found else None
+def file_version(pe, user=EN_US):
+    """FILEVERSION as GetFileVersionInfo reads it on a machine whose user language is USER:
+    the type, the id and each language of language_order found by Windows' binary search,
+    else the first language entry."""
+    name_entry = _version_entry(pe)
+    if name_entry is None:
+        return None
+    for language in language_order(user):
+        found = _by_id(name_entry.directory, language)
+        if found is not None and hasattr(found, "data"):
+            return _version_of(pe, found)
+    first = next((e for e in name_entry.directory.entries if hasattr(e, "data")), None)
+    return _version_of(pe, first) if first is not None else None
+
+
+IMAGE_FILE_DLL = 0x2000
+PLUGIN_EXPORTS = ("beNotified", "getFuncsArray", "getName", "isUnicode", "messageProc", "setInfo")
+SYSTEM_IMPORTS = re.compile(
+    r"^(KERNEL32|USER32|GDI32|COMCTL32|SHELL32|ADVAPI32|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\.dll$", re.I)
+
+
+def is_dll(pe):
+    return bool(pe.FILE_HEADER.Characteristics & IMAGE_FILE_DLL)
+
+
+def exports(pe):
+    """The names the DLL exports, sorted; unnamed exports as #ordinal."""
+    directory = getattr(pe, "DIRECTORY_ENTRY_EXPORT", None)
+    if directory is None:
+        return []
+    return sorted(s.name.decode("ascii", "replace") if s.name else "#%d" % s.ordinal for s in directory.symbols)
+
+
+def imports(pe):
+    """The DLLs it imports from, in the file's order, delay-loaded ones included."""
+    found = [d.dll.decode("ascii", "replace") for d in getattr(pe, "DIRECTORY_ENTRY_IMPORT", [])]
+    found += [d.dll.decode("ascii", "replace") for d in getattr(pe, "DIRECTORY_ENTRY_DELAY_IMPORT", [])]
+    return found
 
 
 def raw_data_missing(pe, size):
