@@ -171,7 +171,7 @@ prefix_copies() { # from lane...
 }
 x86_prefixes() {
   step wine-prefix "$build/wine-prefix" wine_prefix "${prefix_inputs[@]}" || return 1
-  prefix_copies "$build/wine-prefix" x86-soak x64 x64-soak faults real-x86 real-x64
+  prefix_copies "$build/wine-prefix" x86-soak x64 x64-soak faults real-x86 real-x64 real-x86-older real-x64-older
 }
 
 . "$top/tools/setup/arm64.sh"

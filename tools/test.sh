@@ -45,7 +45,7 @@ lane arm64 arm64 arm64 -- -R "$arm64_first"
 run release bash -c 'bash tools/release/package.sh && /usr/bin/python3 tests/check_release_test.py dist \
   && bash tests/reproducible_test.sh && bash tests/verify_release_test.sh'
 # The plugin inside Notepad++ itself, when QUORVEL_NOTEPADPP names the editor's zips.
-run real-editor bash tools/real-editor.sh
+run real-editor bash -c 'bash tests/real_editor_lane_test.sh && bash tools/real-editor.sh'
 lane x86-soak x86 x86 -- -R '^wine_Soak$'
 lane x64-soak x64 x64 -- -R '^wine_Soak$'
 run native ctest --preset native -j 4
@@ -64,7 +64,9 @@ done
 echo "== summary"
 for name in "${runs[@]}"; do
   read -r rc took <"$logs/$name.status" || { rc=1 took=?; }
-  if [ "$rc" = 0 ]; then echo "$name: passed in $took s"; else echo "$name: FAILED (exit $rc) after $took s"; status=1; fi
+  if [ "$rc" = 0 ]; then echo "$name: passed in $took s"
+  elif [ "$rc" = 77 ]; then echo "$name: skipped: $(tail -n 1 "$logs/$name.log")"
+  else echo "$name: FAILED (exit $rc) after $took s"; status=1; fi
 done
 echo "tests took $((SECONDS - start)) s"
 exit $status

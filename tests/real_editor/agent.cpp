@@ -95,6 +95,48 @@ long long microseconds(Work work) {
     return (end.QuadPart - start.QuadPart) * 1000000 / frequency.QuadPart;
 }
 
+// The shutdown report: where it goes, and the hook that sees the main window go.
+std::wstring reportFile;
+HHOOK destroyHook = nullptr;
+HWND watchedMain = nullptr;
+
+BOOL CALLBACK collectPluginWindow(HWND hwnd, LPARAM param) {
+    auto* lines = reinterpret_cast<std::wstring*>(param);
+    const HMODULE plugin = ::GetModuleHandleW(L"Quorvel.dll");
+    if (plugin != nullptr && reinterpret_cast<HMODULE>(::GetWindowLongPtrW(hwnd, GWLP_HINSTANCE)) == plugin) {
+        wchar_t title[256] = {};
+        ::GetWindowTextW(hwnd, title, 256);
+        *lines += std::wstring(title) + L"\n";
+    }
+    return TRUE;
+}
+
+void writeReport() {
+    std::wstring lines;
+    ::EnumThreadWindows(::GetCurrentThreadId(), collectPluginWindow, reinterpret_cast<LPARAM>(&lines));
+    std::size_t count = 0;
+    for (const wchar_t c : lines) count += c == L'\n';
+    std::string out = "open: " + std::to_string(count) + "\n";
+    for (const wchar_t c : lines) out += c < 0x80 ? static_cast<char>(c) : '?';
+    const HANDLE file =
+        ::CreateFileW(reportFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    ::WriteFile(file, out.data(), static_cast<DWORD>(out.size()), &written, nullptr);
+    ::CloseHandle(file);
+}
+
+// The editor destroys its main window after it has told the plugins it shuts down: what of
+// the plugin is still there then outlived that notification.
+LRESULT CALLBACK watchDestroy(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && call->message == WM_DESTROY && call->hwnd == watchedMain && !reportFile.empty()) {
+        writeReport();
+        reportFile.clear();
+    }
+    return ::CallNextHookEx(destroyHook, code, wParam, lParam);
+}
+
 void reply(HWND to, const void* data, std::size_t bytes) {
     COPYDATASTRUCT answer{};
     answer.dwData = 0;
@@ -148,6 +190,28 @@ void answer(HWND to, const COPYDATASTRUCT& request) {
             const std::string digits = std::to_string(microseconds(
                 [v, &text] { ::SendMessageW(v, SCI_REPLACESEL, 0, reinterpret_cast<LPARAM>(text.c_str())); }));
             reply(to, digits.data(), digits.size());
+            break;
+        }
+        case kDestroy: {
+            HWND window = nullptr;
+            if (bytes.size() == sizeof window) std::memcpy(&window, bytes.data(), sizeof window);
+            if (window != nullptr && window != mainWindow()) ::DestroyWindow(window);
+            reply(to, ::IsWindow(window) ? "no" : "ok", 2);
+            break;
+        }
+        case kReportAtShutdown: {
+            reportFile.assign(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
+            reportFile = reportFile.c_str();  // up to its NUL
+            watchedMain = mainWindow();
+            if (destroyHook == nullptr) {
+                HMODULE self = nullptr;
+                ::GetModuleHandleExW(
+                    GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                    reinterpret_cast<LPCWSTR>(&watchDestroy), &self);
+                destroyHook = ::SetWindowsHookExW(WH_CALLWNDPROC, watchDestroy, self, ::GetCurrentThreadId());
+            }
+            const bool ok = destroyHook != nullptr && watchedMain != nullptr && !reportFile.empty();
+            reply(to, ok ? "ok" : "no", 2);
             break;
         }
         default:

@@ -15,6 +15,13 @@ enum Request : unsigned {
     // For the benchmark, timed on the editor's thread; answers are microseconds, as digits.
     kTimeClick = 5,       // payload: a button's handle (pointer-sized); BM_CLICK sent to it
     kTimeReplaceSel = 6,  // payload: the view, then the text; one SCI_REPLACESEL with it
+    // payload: a file's path, UTF-16 with its NUL; answer "ok". When the main window is
+    // destroyed, the file gets "open: N" and then a line for each top-level window of
+    // Quorvel.dll still there, by its title.
+    kReportAtShutdown = 7,
+    // payload: a window's handle (pointer-sized); DestroyWindow, on the editor's thread,
+    // for one that would not close when asked; answer "ok" when it is gone.
+    kDestroy = 8,
 };
 
 }  // namespace real_editor

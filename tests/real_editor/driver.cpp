@@ -54,7 +54,8 @@ struct Search {
 
 BOOL CALLBACK collect(HWND hwnd, LPARAM param) {
     auto* s = reinterpret_cast<Search*>(param);
-    if (processOf(hwnd) == s->process && ::IsWindowVisible(hwnd) && className(hwnd) == s->windowClass &&
+    if (processOf(hwnd) == s->process && ::IsWindowVisible(hwnd) &&
+        (s->windowClass == nullptr || className(hwnd) == s->windowClass) &&
         (s->title == nullptr || windowText(hwnd) == s->title)) {
         s->found.push_back(hwnd);
     }
@@ -108,6 +109,84 @@ std::vector<HWND> topWindows(DWORD process, const wchar_t* windowClass, const wc
     return s.found;
 }
 
+std::string Sighting::describe() const {
+    std::string out;
+    for (const std::wstring* part : {&windowClass, &title, &text}) {
+        if (!out.empty()) out += " | ";
+        for (const wchar_t c : *part) out += c < 0x80 && c != L'\n' ? static_cast<char>(c) : c == L'\n' ? ' ' : '?';
+    }
+    return "[" + out + "]";
+}
+
+WindowWatch::WindowWatch(DWORD process)
+    : process_(process), thread_([this] {
+          while (!stop_) {
+              look();
+              ++looks_;
+              ::Sleep(25);
+          }
+      }) {}
+
+WindowWatch::~WindowWatch() {
+    stop_ = true;
+    thread_.join();
+}
+
+std::size_t WindowWatch::count() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return seen_.size();
+}
+
+std::size_t WindowWatch::settled() const {
+    const unsigned from = looks_;
+    // The watch looks every 25 ms; a watch that stops looking cannot vouch for anything.
+    if (!waitFor([this, from] { return looks_ >= from + 2; })) return static_cast<std::size_t>(-1);
+    return count();
+}
+
+std::vector<Sighting> WindowWatch::since(std::size_t from) const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return from < seen_.size() ? std::vector<Sighting>(seen_.begin() + static_cast<std::ptrdiff_t>(from), seen_.end())
+                               : std::vector<Sighting>{};
+}
+
+namespace {
+struct Shown {
+    DWORD process;
+    std::vector<HWND> windows;
+};
+BOOL CALLBACK collectShown(HWND hwnd, LPARAM param) {
+    auto* shown = reinterpret_cast<Shown*>(param);
+    if (processOf(hwnd) == shown->process && ::IsWindowVisible(hwnd)) shown->windows.push_back(hwnd);
+    return TRUE;
+}
+}  // namespace
+
+void WindowWatch::look() {
+    Shown found{process_, {}};
+    ::EnumWindows(collectShown, reinterpret_cast<LPARAM>(&found));
+    for (const HWND w : found.windows) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (std::any_of(seen_.begin(), seen_.end(), [w](const Sighting& s) { return s.window == w; })) continue;
+        }
+        wchar_t title[256] = {};
+        ::GetWindowTextW(w, title, 256);
+        Sighting sighting{w, className(w), title, {}};
+        // A message box's message, read with a short wait: the editor may be busy.
+        if (const HWND message = ::GetDlgItem(w, 0xFFFF)) {
+            wchar_t text[1024] = {};
+            DWORD_PTR copied = 0;
+            if (::SendMessageTimeoutW(message, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 500,
+                                      &copied)) {
+                sighting.text.assign(text, copied);
+            }
+        }
+        const std::lock_guard<std::mutex> lock(mutex_);
+        seen_.push_back(std::move(sighting));
+    }
+}
+
 Editor::Editor(const std::wstring& exe) {
     std::wstring commandLine = L"\"" + exe + L"\" -multiInst -nosession";
     const std::wstring dir = exe.substr(0, exe.find_last_of(L'\\'));
@@ -118,13 +197,15 @@ Editor::Editor(const std::wstring& exe) {
         error_ = L"the editor did not start: CreateProcess failed with " + std::to_wstring(::GetLastError());
         return;
     }
+    watch_ = std::make_unique<WindowWatch>(info_.dwProcessId);
     // A plugin the editor refuses is asked about in a message box, with the main window
     // still hidden; the box is answered No, which keeps the DLL.
     const bool up = waitFor([this] {
         for (const HWND box : topWindows(process(), L"#32770")) {
             startupBoxes_.push_back(windowText(::GetDlgItem(box, 0xFFFF)));
             ::PostMessageW(box, WM_COMMAND, IDNO, 0);
-            waitFor([box] { return !::IsWindowVisible(box); }, 2000);
+            if (!waitFor([box] { return !::IsWindowVisible(box); }, 2000))
+                error_ = L"wait 'the question at start closes when answered No' ran out";
         }
         const auto mains = topWindows(process(), L"Notepad++");
         if (!mains.empty()) main_ = mains.front();
@@ -260,6 +341,15 @@ long long Editor::timeReplaceSel(int view, const std::string& text) {
     return number(ask(kTimeReplaceSel, static_cast<char>(view) + text));
 }
 
+bool Editor::reportPluginWindowsAtShutdown(const std::wstring& file) {
+    const std::string payload(reinterpret_cast<const char*>(file.c_str()), (file.size() + 1) * sizeof(wchar_t));
+    return ask(kReportAtShutdown, payload) == "ok";
+}
+
+bool Editor::destroy(HWND window) {
+    return ask(kDestroy, std::string(reinterpret_cast<const char*>(&window), sizeof window)) == "ok";
+}
+
 long Editor::closeAndWait() {
     ::PostMessageW(main_, WM_CLOSE, 0, 0);
     if (::WaitForSingleObject(info_.hProcess, 2 * kPatience) != WAIT_OBJECT_0) return -1;
@@ -305,11 +395,94 @@ HWND findDescendant(HWND ancestor, int id) {
     return look.found;
 }
 
+bool bringToFront(HWND window) {
+    return waitFor(
+        [window] {
+            if (::GetForegroundWindow() == window) return true;
+            ::SetForegroundWindow(window);
+            return false;
+        },
+        kPatience);
+}
+
+namespace {
+INPUT key(WORD code, bool up) {
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = code;
+    in.ki.wScan = static_cast<WORD>(::MapVirtualKeyW(code, MAPVK_VK_TO_VSC));
+    in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    return in;
+}
+}  // namespace
+
+void pressKey(WORD code, bool alt, bool shift) {
+    std::vector<INPUT> in;
+    if (alt) in.push_back(key(VK_MENU, false));
+    if (shift) in.push_back(key(VK_SHIFT, false));
+    in.push_back(key(code, false));
+    in.push_back(key(code, true));
+    if (shift) in.push_back(key(VK_SHIFT, true));
+    if (alt) in.push_back(key(VK_MENU, true));
+    ::SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
+}
+
+void type(const std::wstring& text) {
+    for (const wchar_t c : text) {
+        // Digits and letters as the keys that make them, as a keyboard sends them.
+        const SHORT vk = ::VkKeyScanW(c);
+        pressKey(static_cast<WORD>(vk & 0xFF), false, (vk & 0x100) != 0);
+    }
+}
+
+void clickAt(POINT point) {
+    const int width = ::GetSystemMetrics(SM_CXSCREEN), height = ::GetSystemMetrics(SM_CYSCREEN);
+    INPUT in[3] = {};
+    for (INPUT& i : in) {
+        i.type = INPUT_MOUSE;
+        i.mi.dx = (point.x * 65535 + width / 2) / (width - 1);
+        i.mi.dy = (point.y * 65535 + height / 2) / (height - 1);
+    }
+    in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
+    in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
+    ::SendInput(3, in, sizeof(INPUT));
+}
+
+HWND focusOf(HWND window) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!::GetGUIThreadInfo(::GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
+    return info.hwndFocus;
+}
+
+bool closeBoxOf(HWND window, POINT& centre) {
+    RECT r{};
+    if (!::GetWindowRect(window, &r)) return false;
+    // The caption's last button, inside the sizing frame.
+    const int frameX = ::GetSystemMetrics(SM_CXSIZEFRAME) + ::GetSystemMetrics(SM_CXPADDEDBORDER);
+    const int frameY = ::GetSystemMetrics(SM_CYSIZEFRAME) + ::GetSystemMetrics(SM_CXPADDEDBORDER);
+    centre =
+        POINT{r.right - frameX - ::GetSystemMetrics(SM_CXSIZE) / 2, r.top + frameY + ::GetSystemMetrics(SM_CYSIZE) / 2};
+    DWORD_PTR hit = 0;
+    return ::SendMessageTimeoutW(window, WM_NCHITTEST, 0, MAKELPARAM(centre.x, centre.y), SMTO_NORMAL, kPatience,
+                                 &hit) &&
+           hit == HTCLOSE;
+}
+
+bool inputHandled(HWND field, const std::wstring& marker) {
+    type(marker);
+    return waitFor([&] {
+        const std::wstring text = windowText(field);
+        return text.size() >= marker.size() && text.compare(text.size() - marker.size(), marker.size(), marker) == 0;
+    });
+}
+
 double settledDarkShare(HWND window) {
     ::SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     DWORD_PTR ignored = 0;
     ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, kPatience, &ignored);
-    waitFor([] { return false; }, 300);
+    pump(300);
     return standin::darkShare(window);
 }
 

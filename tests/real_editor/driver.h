@@ -4,9 +4,13 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <memory>
 #include <chrono>
-#include <utility>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace real_editor {
@@ -31,6 +35,16 @@ bool waitFor(Condition done, DWORD ms = kPatience) {
     }
 }
 
+// Handles the driver's own messages for `ms`: time for the screen to be painted.
+inline void pump(DWORD ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+        ::Sleep(20);
+    }
+}
+
 // The plugin's controls, by id.
 inline constexpr int kCreate = 101, kRows = 104, kColumns = 105;
 inline constexpr int kAboutDescription = 201, kAboutClose = 202, kAboutVersion = 203;
@@ -43,8 +57,41 @@ std::wstring windowText(HWND hwnd);
 bool setWindowText(HWND hwnd, const std::wstring& text);
 std::wstring className(HWND hwnd);
 DWORD processOf(HWND hwnd);
-// The process's visible top-level windows of that class (and title, when given).
+// The process's visible top-level windows of that class (any, for nullptr) and title (when
+// given).
 std::vector<HWND> topWindows(DWORD process, const wchar_t* windowClass, const wchar_t* title = nullptr);
+
+// A top-level window of the editor's process, as it was when it first showed.
+struct Sighting {
+    HWND window;
+    std::wstring windowClass, title, text;  // text: a message box's message
+    std::string describe() const;
+};
+
+// Watches the editor's top-level windows from its start to its end, on a thread of its own:
+// every window that shows is recorded once, in order, however briefly it stays.
+class WindowWatch {
+public:
+    explicit WindowWatch(DWORD process);
+    ~WindowWatch();
+    WindowWatch(const WindowWatch&) = delete;
+    WindowWatch& operator=(const WindowWatch&) = delete;
+
+    std::size_t count() const;
+    // The count once the watch has looked twice more: every window shown before the call
+    // is in it. SIZE_MAX when the watch has stopped looking.
+    std::size_t settled() const;
+    std::vector<Sighting> since(std::size_t from) const;
+
+private:
+    void look();
+    DWORD process_;
+    std::atomic<unsigned> looks_{0};
+    mutable std::mutex mutex_;
+    std::vector<Sighting> seen_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
 
 class Editor {
 public:
@@ -87,12 +134,22 @@ public:
 
     // Closes the editor as the user does and waits for it to end; its exit code, or -1.
     long closeAndWait();
+    // Has the agent write to `file`, when the main window is destroyed (after the editor's
+    // shutdown notification), which windows of the plugin are still there; false when the
+    // agent did not take the request.
+    bool reportPluginWindowsAtShutdown(const std::wstring& file);
+    // Destroys a window of the editor's thread that would not close when asked.
+    bool destroy(HWND window);
+
+    // Every top-level window of the editor's that showed since its start.
+    const WindowWatch& watch() const noexcept { return *watch_; }
 
 private:
     bool startAgent(const std::wstring& agentPath);
     std::string ask(unsigned request, const std::string& payload, DWORD patience = kPatience);
 
     PROCESS_INFORMATION info_{};
+    std::unique_ptr<WindowWatch> watch_;
     HWND main_ = nullptr;
     HWND views_[2] = {};
     HWND agent_ = nullptr;
@@ -110,8 +167,28 @@ std::wstring messageBoxText(HWND box);
 bool dismiss(HWND box);
 // The first window under `ancestor`, at any depth, with that control id.
 HWND findDescendant(HWND ancestor, int id);
+// Real input, as a user gives it: through the input queue to the foreground window.
+// Wine without a window manager lets any process make a window the foreground one; Windows
+// lets only the foreground process do it, so a driver there would start as the foreground.
+bool bringToFront(HWND window);
+// A key pressed and let go, with Alt or Shift held when asked.
+void pressKey(WORD key, bool alt = false, bool shift = false);
+// Each character typed as its own key press.
+void type(const std::wstring& text);
+// A left click at a point of the screen.
+void clickAt(POINT point);
+// The window that has the keyboard focus in the thread of `window`, or nullptr.
+HWND focusOf(HWND window);
+// The centre of the window's close box, as the window's own hit test finds it; false when
+// the window does not say HTCLOSE there.
+bool closeBoxOf(HWND window, POINT& centre);
+// Types `marker` and waits until `field` (which has the focus) ends with it: every key sent
+// before it has then been handled.
+bool inputHandled(HWND field, const std::wstring& marker);
+
 // The share of the window's client area the screen shows dark, once it has been drawn:
 // raised without activation (which the X stacking follows), then given time to paint.
+// Negative when the screen could not be read.
 double settledDarkShare(HWND window);
 
 }  // namespace real_editor

@@ -1,12 +1,17 @@
 // The plugin inside Notepad++ itself: each suite starts one fresh portable editor with the
 // built Quorvel.dll in plugins\Quorvel and drives it from this process, as a user would
-// through its menus and the plugin's windows.
+// through its menus, the keyboard and the plugin's windows. Every window the editor shows
+// is watched from its start to its end: one that no check expects fails the check during
+// which it showed.
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "real_editor/driver.h"
 #include "wine_support.h"
@@ -24,9 +29,27 @@ using real_editor::table;
 using real_editor::waitFor;
 using real_editor::windowText;
 
-// Set by main from the command line: the two editor folders and the architecture's name.
-std::wstring lightFolder, darkFolder;
-std::string architecture;
+// Set by main from the command line: the editor folders, the architecture, the editor's
+// release and the README whose menu paths are checked.
+std::wstring lightFolder, darkFolder, readmePath;
+std::string architecture, release;
+
+// What the release under test has, from what each release tested here lacks.
+int releaseNumber() {
+    int major = 0, minor = 0, patch = 0;
+    std::sscanf(release.c_str(), "%d.%d.%d", &major, &minor, &patch);
+    return major * 10000 + minor * 100 + patch;
+}
+bool hasDarkMode() { return releaseNumber() >= 80000; }            // first in 8.0
+bool themesPluginWindows() { return releaseNumber() >= 80504; }    // NPPM_DARKMODESUBCLASSANDTHEME, 8.5.4
+bool hasVirtualSpaceOption() { return releaseNumber() >= 80000; }  // not in 7.9.5's Preferences
+// The menu path of the document's read-only command (42028 in every release), where known.
+const wchar_t* readOnlyPath() {
+    if (release == "8.9.7") return L"Edit>Read-Only in Notepad++>Read-Only on Current Document";
+    if (release == "8.6.9" || release == "8.4.9" || release == "7.9.5") return L"Edit>Set Read-Only";
+    return nullptr;
+}
+constexpr int kReadOnlyCommand = 42028;
 
 constexpr UINT SCI_GETCURRENTPOS = 2008;
 constexpr UINT SCI_GETANCHOR = 2009;
@@ -35,6 +58,7 @@ constexpr UINT SCI_GETREADONLY = 2140;
 constexpr UINT SCI_SETSEL = 2160;
 constexpr UINT SCI_SETSELECTIONNCARETVIRTUALSPACE = 2580;
 constexpr UINT SCI_SETSELECTIONNANCHORVIRTUALSPACE = 2582;
+constexpr UINT SCI_SETVIRTUALSPACEOPTIONS = 2596;
 constexpr UINT SCI_GETVIRTUALSPACEOPTIONS = 2597;
 constexpr LRESULT SCVS_USERACCESSIBLE = 2;
 constexpr UINT NPPM_ISDARKMODEENABLED = 0x400 + 1000 + 107;
@@ -46,34 +70,69 @@ std::string narrow(const std::wstring& s) {
 
 std::string readFile(const std::wstring& path) { return testing_support::readBytes(path); }
 
-void writeFile(const std::wstring& path, const std::string& bytes) {
-    testing_support::writeBytes(path, bytes);
-    ASSERT_TRUE(testing_support::exists(path)) << narrow(path);
-}
-
 // One editor for a whole suite: each start costs seconds, and tens of them under emulation.
 class RealEditor : public ::testing::Test {
 protected:
-    static void start(const std::wstring& folder) { editor = std::make_unique<Editor>(folder + L"\\notepad++.exe"); }
+    static void start(const std::wstring& folder) {
+        editor = std::make_unique<Editor>(folder + L"\\notepad++.exe");
+        seenUpTo = 0;
+    }
     static void TearDownTestSuite() { editor.reset(); }
     void SetUp() override {
+        expected.clear();
         ASSERT_TRUE(editor && editor->ok()) << "the editor is not there: " << (editor ? narrow(editor->error()) : "");
     }
     void TearDown() override {
-        // A check that failed halfway may leave a window of ours open: the next starts clean.
         if (!editor || !editor->ok()) return;
-        for (const HWND w : windows(L"Table")) ::PostMessageW(w, WM_CLOSE, 0, 0);
-        for (const HWND w : windows(L"About")) ::PostMessageW(w, WM_CLOSE, 0, 0);
-        waitFor([] { return windows(L"Table").empty() && windows(L"About").empty(); });
+        // Every window that showed during the check, up to now, must be one the check
+        // expected (or the editor's main window).
+        const std::size_t upTo = editor->watch().settled();
+        if (upTo == static_cast<std::size_t>(-1)) ADD_FAILURE() << "wait 'the window watch looks again' ran out";
+        for (const auto& s : editor->watch().since(seenUpTo)) {
+            if (s.window != editor->main() && expected.count(s.window) == 0)
+                ADD_FAILURE() << "a window no check expects showed: " << s.describe();
+        }
+        // Whatever is still open is closed, so that the next check starts from the editor
+        // alone; a window that does not close when asked fails here.
+        const auto open = [] {
+            std::vector<HWND> left;
+            for (const HWND w : real_editor::topWindows(editor->process(), nullptr))
+                if (w != editor->main()) left.push_back(w);
+            return left;
+        };
+        for (const HWND w : open()) ::PostMessageW(w, WM_CLOSE, 0, 0);
+        if (!waitFor([&open] { return open().empty(); })) {
+            std::string left;
+            for (const HWND w : open()) {
+                left += " [" + narrow(windowText(w)) + "]";
+                editor->destroy(w);  // so that the next check still starts from the editor alone
+            }
+            ADD_FAILURE() << "wait 'the windows left open close when asked' ran out; still open:" << left;
+        }
+        // What showed while this check's windows closed is the next check's to account for.
+        seenUpTo = upTo == static_cast<std::size_t>(-1) ? editor->watch().count() : upTo;
     }
 
     static std::vector<HWND> windows(const wchar_t* title) {
         return real_editor::topWindows(editor->process(), L"#32770", title);
     }
     static int commandAt(const std::wstring& path) { return editor->commandAt(path); }
-    // Runs the plugin's command and gives the window it opened.
+    static std::wstring pathOf(int id) {
+        for (const auto& [path, item] : editor->menu())
+            if (item == id) return path;
+        return {};
+    }
+    // Runs the plugin's command and gives the window it opened, expected from now on.
     static HWND open(const wchar_t* command, const wchar_t* title) {
-        return editor->open(std::wstring(L"Plugins>Quorvel>") + command, title);
+        const HWND w = editor->open(std::wstring(L"Plugins>Quorvel>") + command, title);
+        if (w != nullptr) expected.insert(w);
+        return w;
+    }
+    // The message box a window shows, expected.
+    static HWND messageBox(HWND owner) {
+        const HWND box = real_editor::waitForMessageBox(editor->process(), owner);
+        if (box != nullptr) expected.insert(box);
+        return box;
     }
     static void click(HWND window, int button) { ::PostMessageW(::GetDlgItem(window, button), BM_CLICK, 0, 0); }
     static bool gone(HWND window) {
@@ -86,17 +145,66 @@ protected:
         click(tableWindow, kCreate);
     }
     static void select(int view, WPARAM anchor, LPARAM caret) { editor->sendView(view, SCI_SETSEL, anchor, caret); }
+    // The control of the window that has the keyboard focus: a combo box for its edit field.
+    static int focusedControl(HWND window) {
+        HWND focus = real_editor::focusOf(window);
+        if (focus != nullptr && ::GetParent(focus) != window) focus = ::GetParent(focus);
+        return focus == nullptr ? 0 : ::GetDlgCtrlID(focus);
+    }
+
+    // The theme check: dark where the editor is dark and themes plugins' windows.
+    static void checkTheme(bool startedDark) {
+        const bool dark = editor->send(editor->main(), NPPM_ISDARKMODEENABLED) != 0;
+        EXPECT_EQ(dark, startedDark && hasDarkMode()) << "the editor's dark mode, release " << release;
+        const bool windowsDark = dark && themesPluginWindows();
+        for (const auto& [command, title] : {std::pair{L"Create Table", L"Table"}, {L"About", L"About"}}) {
+            const HWND w = open(command, title);
+            ASSERT_NE(w, nullptr);
+            const double share = real_editor::settledDarkShare(w);
+            ASSERT_GE(share, 0.0) << "the screen could not be read for " << narrow(title);
+            if (windowsDark) {
+                EXPECT_GT(share, 0.6) << narrow(title) << " is dark";
+            } else {
+                EXPECT_LT(share, 0.2) << narrow(title) << " is light";
+            }
+            ::PostMessageW(w, WM_CLOSE, 0, 0);
+            EXPECT_TRUE(gone(w)) << "wait '" << narrow(title) << " closes' ran out";
+        }
+    }
+    // Closed with a Table window open, the editor ends on its own; no window of the plugin
+    // outlives the shutdown notification, and the setting is written as `written`.
+    static void checkShutdown(const std::wstring& folder, const char* written) {
+        for (int v = 0; v < 2; ++v) editor->sendView(v, SCI_SETSAVEPOINT);  // nothing to ask about saving
+        const std::wstring report = folder + L"\\quorvel-shutdown-report.txt";
+        ::DeleteFileW(report.c_str());
+        ASSERT_TRUE(editor->reportPluginWindowsAtShutdown(report)) << "the agent watches the shutdown";
+        const HWND t = open(L"Create Table", L"Table");
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(editor->closeAndWait(), 0) << "the editor ends on its own";
+        ASSERT_TRUE(testing_support::exists(report)) << "the agent saw no main window destroyed";
+        EXPECT_EQ(readFile(report), "open: 0\n") << "windows of the plugin outlived the shutdown notification";
+        const std::string ini = readFile(folder + L"\\plugins\\Config\\Quorvel.ini");
+        EXPECT_NE(ini.find("[SomeSection]"), std::string::npos) << ini;
+        EXPECT_NE(ini.find(written), std::string::npos) << ini;
+    }
 
     static std::unique_ptr<Editor> editor;
+    static std::size_t seenUpTo;     // the watch's sightings that earlier checks accounted for
+    static std::set<HWND> expected;  // windows the running check opened or waits for
 };
 std::unique_ptr<Editor> RealEditor::editor;
+std::size_t RealEditor::seenUpTo = 0;
+std::set<HWND> RealEditor::expected;
 
-class LightEditor : public RealEditor {
+// The editor under test: light in the lane of the current release; in the lanes of the
+// older releases the only one, started dark with a stored setting of 7.
+class FirstEditor : public RealEditor {
 protected:
-    static void SetUpTestSuite() { start(lightFolder); }
+    static void SetUpTestSuite() { start(lightFolder.empty() ? darkFolder : lightFolder); }
+    static bool startedDark() { return lightFolder.empty(); }
 };
 
-TEST_F(LightEditor, LoadsWithoutAQuestionAndListsTheCommands) {
+TEST_F(FirstEditor, LoadsWithoutAQuestionAndListsTheCommands) {
     EXPECT_TRUE(editor->startupBoxes().empty())
         << "the editor asked at start: " << narrow(editor->startupBoxes().front());
     std::vector<std::wstring> ours;
@@ -106,7 +214,56 @@ TEST_F(LightEditor, LoadsWithoutAQuestionAndListsTheCommands) {
     EXPECT_EQ(ours, (std::vector<std::wstring>{L"Create Table", L"About"}));
 }
 
-TEST_F(LightEditor, TableReplacesTheSelectionAndTheCaretFollowsIt) {
+// Every menu path the README names (**Edit** > **...**) is the editor's own.
+TEST_F(FirstEditor, MenuPathsTheReadmeNamesAreTheEditors) {
+    const std::string readme = readFile(readmePath);
+    ASSERT_FALSE(readme.empty()) << "no README at " << narrow(readmePath);
+    std::vector<std::wstring> items;
+    for (const auto& [path, id] : editor->menu()) items.push_back(path);
+    int named = 0;
+    const auto skipSpace = [&readme](std::size_t i) {
+        while (i < readme.size() && (readme[i] == ' ' || readme[i] == '\n')) ++i;
+        return i;
+    };
+    for (std::size_t at = readme.find("**"); at != std::string::npos; at = readme.find("**", at)) {
+        // A run of **A** > **B** > ..., its parts apart by " > " and line ends.
+        std::wstring path;
+        std::size_t end = at;
+        int parts = 0;
+        while (readme.compare(end, 2, "**") == 0) {
+            const std::size_t close = readme.find("**", end + 2);
+            if (close == std::string::npos) break;
+            const std::string part = readme.substr(end + 2, close - end - 2);
+            path += (parts++ > 0 ? L">" : L"") + std::wstring(part.begin(), part.end());
+            end = close + 2;
+            const std::size_t next = skipSpace(end);
+            if (next >= readme.size() || readme[next] != '>') break;
+            end = skipSpace(next + 1);
+        }
+        at = std::max(end, at + 2);
+        if (parts < 2) continue;
+        ++named;
+        bool found = std::any_of(items.begin(), items.end(), [&path](const std::wstring& item) {
+            return item == path || item.rfind(path + L">", 0) == 0;
+        });
+        // The editor adds Plugins Admin... to its Plugins menu only when it has the plugin
+        // list and the updater, which these builds lack: there the item's text is looked
+        // for among the editor's own, beside a Plugins menu that is there.
+        if (!found && path == L"Plugins>Plugins Admin...") {
+            const std::string exe = readFile((lightFolder.empty() ? darkFolder : lightFolder) + L"\\notepad++.exe");
+            std::string text;
+            for (const char c : std::string("Plugins Admin...")) text += std::string{c, '\0'};
+            found = exe.find(text) != std::string::npos &&
+                    std::any_of(items.begin(), items.end(),
+                                [](const std::wstring& i) { return i.rfind(L"Plugins>", 0) == 0; });
+        }
+        EXPECT_TRUE(found) << "the README names " << narrow(path) << ", which the menu of Notepad++ " << release
+                           << " does not hold";
+    }
+    EXPECT_GE(named, 5) << "the README's menu paths were not found in it";
+}
+
+TEST_F(FirstEditor, TableReplacesTheSelectionAndTheCaretFollowsIt) {
     ASSERT_EQ(editor->currentScintilla(), 0);
     editor->setText(0, "before [selected text] after");
     select(0, 7, 22);
@@ -120,15 +277,26 @@ TEST_F(LightEditor, TableReplacesTheSelectionAndTheCaretFollowsIt) {
     EXPECT_EQ(editor->sendView(0, SCI_GETANCHOR), caret);
 }
 
-TEST_F(LightEditor, TableInTheSecondViewWhenThatIsCurrent) {
+TEST_F(FirstEditor, TableInTheSecondViewWhenThatIsCurrent) {
     const int newDocument = commandAt(L"File>New");
     const int move = commandAt(L"View>Move/Clone Current Document>Move to Other View");
+    const int closeDocument = commandAt(L"File>Close");
     ASSERT_NE(newDocument, 0);
     ASSERT_NE(move, 0);
-    // A second document, moved to the second view (the editor keeps a view's last one).
+    ASSERT_NE(closeDocument, 0);
+    // A second document, moved to the second view (the editor keeps a view's last one);
+    // however this check ends, it is closed unchanged and the first view is current again.
     editor->setText(0, "first view");
     editor->command(newDocument);
     editor->command(move);
+    struct BackToOneView {
+        int closeDocument;
+        ~BackToOneView() {
+            if (editor->currentScintilla() != 1) return;
+            editor->sendView(1, SCI_SETSAVEPOINT);
+            editor->command(closeDocument);
+        }
+    } const backToOneView{closeDocument};
     ASSERT_EQ(editor->currentScintilla(), 1) << "the new document is in the second view";
     ASSERT_TRUE(::IsWindowVisible(editor->view(1)));
     editor->setText(1, "xy");
@@ -139,27 +307,22 @@ TEST_F(LightEditor, TableInTheSecondViewWhenThatIsCurrent) {
     ASSERT_TRUE(gone(t));
     EXPECT_EQ(editor->text(1), "x" + table(2, 1) + "y");
     EXPECT_EQ(editor->text(0), "first view") << "the first view is left alone";
-    // The second document closed unchanged (so that nothing asks about saving it), and
-    // the first view current again for the checks that follow.
-    editor->sendView(1, SCI_SETSAVEPOINT);
-    editor->command(commandAt(L"File>Close"));
-    ASSERT_EQ(editor->currentScintilla(), 0);
-    EXPECT_FALSE(::IsWindowVisible(editor->view(1)));
 }
 
 // The window stays with what was typed, explains, and writes nothing.
-TEST_F(LightEditor, UnreadableCountIsExplainedAndKept) {
+TEST_F(FirstEditor, UnreadableCountIsExplainedAndKept) {
+    ASSERT_EQ(editor->currentScintilla(), 0);
     editor->setText(0, "unchanged");
     select(0, 2, 2);
     const HWND t = open(L"Create Table", L"Table");
     ASSERT_NE(t, nullptr);
     create(t, L"abc", L"2");
-    const HWND box = real_editor::waitForMessageBox(editor->process(), t);
+    const HWND box = messageBox(t);
     ASSERT_NE(box, nullptr) << "a message about the count";
     EXPECT_EQ(narrow(real_editor::messageBoxText(box)),
               "\"abc\" is not a number of rows.\n\nType digits only, such as 3 (a + or - sign may come first), or pick "
               "a number from the list.");
-    EXPECT_TRUE(real_editor::dismiss(box));
+    EXPECT_TRUE(real_editor::dismiss(box)) << "wait 'the message closes' ran out";
     EXPECT_EQ(editor->text(0), "unchanged");
     ASSERT_TRUE(::IsWindow(t)) << "the window stays";
     EXPECT_EQ(windowText(::GetDlgItem(t, kRows)), L"abc");
@@ -168,33 +331,36 @@ TEST_F(LightEditor, UnreadableCountIsExplainedAndKept) {
 
 // Read-only by the editor's own command: told, nothing written, the window kept; writable
 // again, the same window writes the table.
-TEST_F(LightEditor, ReadOnlyIsExplainedThenTheSameWindowWrites) {
-    const int readOnly = commandAt(L"Edit>Read-Only in Notepad++>Read-Only on Current Document");
-    ASSERT_NE(readOnly, 0);
+TEST_F(FirstEditor, ReadOnlyIsExplainedThenTheSameWindowWrites) {
+    ASSERT_EQ(editor->currentScintilla(), 0);
+    // The command's id is the same in every release; its name is not.
+    if (const wchar_t* path = readOnlyPath()) {
+        EXPECT_EQ(pathOf(kReadOnlyCommand), path) << "the read-only command's place in " << release;
+    }
+    ASSERT_NE(pathOf(kReadOnlyCommand), L"") << "no read-only command in the menu";
     editor->setText(0, "kept as it is");
     select(0, 5, 7);
-    editor->command(readOnly);
+    editor->command(kReadOnlyCommand);
     ASSERT_EQ(editor->sendView(0, SCI_GETREADONLY), 1);
     // However this check ends, the checks after it find the document writable.
     struct Writable {
-        int command;
         ~Writable() {
-            if (editor->sendView(0, SCI_GETREADONLY) != 0) editor->command(command);
+            if (editor->sendView(0, SCI_GETREADONLY) != 0) editor->command(kReadOnlyCommand);
         }
-    } const writable{readOnly};
+    } const writable;
     const HWND t = open(L"Create Table", L"Table");
     ASSERT_NE(t, nullptr);
     create(t, L"2", L"2");
-    const HWND box = real_editor::waitForMessageBox(editor->process(), t);
+    const HWND box = messageBox(t);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(narrow(real_editor::messageBoxText(box)), "The document is read-only. Nothing was written.");
-    EXPECT_TRUE(real_editor::dismiss(box));
+    EXPECT_TRUE(real_editor::dismiss(box)) << "wait 'the message closes' ran out";
     EXPECT_EQ(editor->text(0), "kept as it is");
     ASSERT_TRUE(::IsWindow(t)) << "the window stays with its counts";
     EXPECT_EQ(windowText(::GetDlgItem(t, kRows)), L"2");
     EXPECT_TRUE(::IsWindowVisible(editor->view(0))) << "the view is left painting";
 
-    editor->command(readOnly);
+    editor->command(kReadOnlyCommand);
     ASSERT_EQ(editor->sendView(0, SCI_GETREADONLY), 0);
     click(t, kCreate);
     ASSERT_TRUE(gone(t));
@@ -202,28 +368,47 @@ TEST_F(LightEditor, ReadOnlyIsExplainedThenTheSameWindowWrites) {
 }
 
 // Virtual space as the user turns it on (Preferences, Editing), the caret past a line's end.
-TEST_F(LightEditor, VirtualSpaceTheTableLandsWhole) {
+// 7.9.5's Preferences have no such box: there it is set on the view, as the option would.
+TEST_F(FirstEditor, VirtualSpaceTheTableLandsWhole) {
+    ASSERT_EQ(editor->currentScintilla(), 0);
     const int preferences = commandAt(L"Settings>Preferences...");
     ASSERT_NE(preferences, 0);
-    const auto toggleVirtualSpace = [preferences] {
+    const LRESULT plain = editor->sendView(0, SCI_GETVIRTUALSPACEOPTIONS);
+    const auto toggleVirtualSpace = [preferences, plain](bool on) {
+        if (!hasVirtualSpaceOption()) {
+            editor->sendView(0, SCI_SETVIRTUALSPACEOPTIONS, on ? (plain | SCVS_USERACCESSIBLE) : plain);
+            return;
+        }
         ::PostMessageW(editor->main(), WM_COMMAND, static_cast<WPARAM>(preferences), 0);
         HWND dialog = nullptr;
         ASSERT_TRUE(waitFor([&dialog] {
             const auto found = windows(L"Preferences");
             dialog = found.empty() ? nullptr : found.front();
             return dialog != nullptr;
-        })) << "the Preferences window";
+        })) << "wait 'the Preferences window' ran out";
+        expected.insert(dialog);
         const HWND box = real_editor::findDescendant(dialog, 6245);
         ASSERT_NE(box, nullptr) << "Enable virtual space";
         EXPECT_EQ(windowText(box), L"Enable virtual space");
         const LRESULT before = editor->sendView(0, SCI_GETVIRTUALSPACEOPTIONS);
         ::PostMessageW(box, BM_CLICK, 0, 0);
-        EXPECT_TRUE(waitFor([before] { return editor->sendView(0, SCI_GETVIRTUALSPACEOPTIONS) != before; }));
+        EXPECT_TRUE(waitFor([before] { return editor->sendView(0, SCI_GETVIRTUALSPACEOPTIONS) != before; }))
+            << "wait 'the option reaches the view' ran out";
         ::PostMessageW(dialog, WM_CLOSE, 0, 0);
-        EXPECT_TRUE(waitFor([dialog] { return !::IsWindowVisible(dialog); }));
+        EXPECT_TRUE(waitFor([dialog] { return !::IsWindowVisible(dialog); })) << "wait 'Preferences closes' ran out";
     };
-    toggleVirtualSpace();
-    ASSERT_EQ(editor->sendView(0, SCI_GETVIRTUALSPACEOPTIONS) & SCVS_USERACCESSIBLE, SCVS_USERACCESSIBLE);
+    const auto on = [] { return (editor->sendView(0, SCI_GETVIRTUALSPACEOPTIONS) & SCVS_USERACCESSIBLE) != 0; };
+    ASSERT_FALSE(on()) << "virtual space is off to begin with";
+    toggleVirtualSpace(true);
+    // However this check ends, the checks after it find virtual space off.
+    struct Off {
+        decltype(toggleVirtualSpace)& toggle;
+        decltype(on)& isOn;
+        ~Off() {
+            if (isOn()) toggle(false);
+        }
+    } const off{toggleVirtualSpace, on};
+    ASSERT_TRUE(on());
 
     struct Case {
         const char* name;
@@ -256,13 +441,11 @@ TEST_F(LightEditor, VirtualSpaceTheTableLandsWhole) {
         EXPECT_EQ(editor->text(0), c.expected);
         EXPECT_EQ(editor->sendView(0, SCI_GETCURRENTPOS), c.caretAfter) << "right after the table";
     }
-    toggleVirtualSpace();
-    EXPECT_EQ(editor->sendView(0, SCI_GETVIRTUALSPACEOPTIONS) & SCVS_USERACCESSIBLE, 0);
 }
 
 // View > Always on Top: the plugin's windows join the editor in the topmost band, with no
 // owner, and leave it with the editor once the application is switched away from.
-TEST_F(LightEditor, WindowsFollowTheEditorAlwaysOnTop) {
+TEST_F(FirstEditor, WindowsFollowTheEditorAlwaysOnTop) {
     const int onTop = commandAt(L"View>Always on Top");
     ASSERT_NE(onTop, 0);
     const auto topmost = [](HWND w) { return (::GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; };
@@ -278,6 +461,13 @@ TEST_F(LightEditor, WindowsFollowTheEditorAlwaysOnTop) {
         editor->command(onTop);
         ::DestroyWindow(anchor);
     }
+    // However this check ends, the editor is not left on top.
+    struct NotOnTop {
+        int command;
+        ~NotOnTop() {
+            if ((::GetWindowLongW(editor->main(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0) editor->command(command);
+        }
+    } const notOnTop{onTop};
     ASSERT_TRUE(topmost(editor->main())) << "the editor is on top";
     const HWND t = open(L"Create Table", L"Table");
     const HWND a = open(L"About", L"About");
@@ -296,69 +486,143 @@ TEST_F(LightEditor, WindowsFollowTheEditorAlwaysOnTop) {
                                          nullptr, nullptr, nullptr, nullptr);
     ::SetForegroundWindow(other);
     for (const HWND w : {t, a}) {
-        EXPECT_TRUE(waitFor([&] { return !topmost(w); })) << narrow(windowText(w)) << " leaves the topmost band";
+        EXPECT_TRUE(waitFor([&] { return !topmost(w); }))
+            << "wait '" << narrow(windowText(w)) << " leaves the topmost band' ran out";
     }
     ::DestroyWindow(other);
 }
 
-TEST_F(LightEditor, AboutShowsItsTextsAndCloses) {
+TEST_F(FirstEditor, AboutShowsItsTextsAndCloses) {
     const HWND a = open(L"About", L"About");
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(windowText(::GetDlgItem(a, kAboutDescription)), L"This is a simple Table Function.  ");
     EXPECT_EQ(windowText(::GetDlgItem(a, kAboutVersion)), L"Version 1.0");
     EXPECT_EQ(windowText(::GetDlgItem(a, kAboutClose)), L"Close");
     click(a, kAboutClose);
-    EXPECT_TRUE(gone(a));
+    EXPECT_TRUE(gone(a)) << "wait 'About closes' ran out";
 }
 
-// What the dark editor's windows are measured against: here they are light.
-TEST_F(LightEditor, WindowsAreLight) {
-    for (const auto& [command, title] : {std::pair{L"Create Table", L"Table"}, {L"About", L"About"}}) {
-        const HWND w = open(command, title);
-        ASSERT_NE(w, nullptr);
-        EXPECT_LT(real_editor::settledDarkShare(w), 0.2) << narrow(title);
-    }
-}
-
-// Closed with a Table window open, the editor ends on its own and the setting is written.
-TEST_F(LightEditor, ShutdownWithATableWindowOpen) {
-    for (int v = 0; v < 2; ++v) editor->sendView(v, SCI_SETSAVEPOINT);  // nothing to ask about saving
+// The Table window by keyboard, with real key presses into the foreground window: Create
+// holds the focus first, Tab goes Create, rows, columns and round again, typed digits land
+// in the boxes, Escape does nothing (the window has no cancel button), and Space on the
+// focused Create writes the table.
+TEST_F(FirstEditor, TableWindowByKeyboard) {
+    ASSERT_EQ(editor->currentScintilla(), 0);
+    editor->setText(0, "<>");
+    select(0, 1, 1);
     const HWND t = open(L"Create Table", L"Table");
     ASSERT_NE(t, nullptr);
-    EXPECT_EQ(editor->closeAndWait(), 0) << "the editor ends on its own";
-    for (const HWND box : windows(nullptr))
-        ADD_FAILURE() << "left asking: " << narrow(real_editor::messageBoxText(box));
-    const std::string ini = readFile(lightFolder + L"\\plugins\\Config\\Quorvel.ini");
-    EXPECT_NE(ini.find("[SomeSection]"), std::string::npos) << ini;
-    EXPECT_NE(ini.find("SomeKey=0"), std::string::npos) << ini;
+    ASSERT_TRUE(real_editor::bringToFront(t)) << "wait 'the Table window comes to the front' ran out";
+    ASSERT_TRUE(waitFor([t] { return focusedControl(t) == kCreate; })) << "Create holds the focus when it opens";
+    const int order[] = {kRows, kColumns, kCreate, kRows};
+    for (const int next : order) {
+        real_editor::pressKey(VK_TAB);
+        EXPECT_TRUE(waitFor([t, next] { return focusedControl(t) == next; }))
+            << "wait 'Tab moves the focus to control " << next << "' ran out; it is on " << focusedControl(t);
+    }
+    real_editor::pressKey(VK_TAB, false, true);  // Shift+Tab: back to Create
+    EXPECT_TRUE(waitFor([t] { return focusedControl(t) == kCreate; })) << "Shift+Tab goes back";
+    real_editor::pressKey(VK_TAB);
+    ASSERT_TRUE(waitFor([t] { return focusedControl(t) == kRows; }));
+    const HWND rows = ::GetDlgItem(t, kRows);
+    ASSERT_TRUE(real_editor::inputHandled(rows, L"3")) << "wait 'the typed 3 reaches the rows box' ran out";
+    // Escape, then a key whose effect shows once Escape has been handled: the window stays.
+    real_editor::pressKey(VK_ESCAPE);
+    ASSERT_TRUE(real_editor::inputHandled(rows, L"0")) << "wait 'the keys after Escape are handled' ran out";
+    EXPECT_TRUE(::IsWindow(t) && ::IsWindowVisible(t)) << "Escape leaves the window open";
+    real_editor::pressKey(VK_BACK);
+    real_editor::pressKey(VK_TAB);
+    ASSERT_TRUE(waitFor([t] { return focusedControl(t) == kColumns; }));
+    ASSERT_TRUE(real_editor::inputHandled(::GetDlgItem(t, kColumns), L"2")) << "wait 'the typed 2' ran out";
+    EXPECT_EQ(windowText(rows), L"3");
+    real_editor::pressKey(VK_TAB);
+    ASSERT_TRUE(waitFor([t] { return focusedControl(t) == kCreate; }));
+    real_editor::pressKey(VK_SPACE);
+    ASSERT_TRUE(gone(t)) << "wait 'Space on Create writes the table and closes the window' ran out";
+    EXPECT_EQ(editor->text(0), "<" + table(3, 2) + ">");
+}
+
+// Enter: in a box it does nothing (the window has no default button, and Enter there asks
+// the dialog for IDOK, which the window ignores); on the focused Create it presses Create,
+// since the dialog manager makes a focused push button the one Enter presses.
+TEST_F(FirstEditor, EnterPressesOnlyTheFocusedCreate) {
+    ASSERT_EQ(editor->currentScintilla(), 0);
+    editor->setText(0, "");
+    const HWND t = open(L"Create Table", L"Table");
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(real_editor::bringToFront(t)) << "wait 'the Table window comes to the front' ran out";
+    ASSERT_TRUE(waitFor([t] { return focusedControl(t) == kCreate; }));
+    real_editor::pressKey(VK_TAB);
+    ASSERT_TRUE(waitFor([t] { return focusedControl(t) == kRows; }));
+    const HWND rows = ::GetDlgItem(t, kRows);
+    ASSERT_TRUE(real_editor::inputHandled(rows, L"1"));
+    real_editor::pressKey(VK_RETURN);
+    ASSERT_TRUE(real_editor::inputHandled(rows, L"2")) << "wait 'the keys after Enter are handled' ran out";
+    EXPECT_TRUE(::IsWindow(t)) << "Enter in the rows box leaves the window open";
+    EXPECT_EQ(editor->text(0), "") << "and writes nothing";
+    real_editor::pressKey(VK_TAB);
+    ASSERT_TRUE(waitFor([t] { return focusedControl(t) == kColumns; }));
+    ASSERT_TRUE(real_editor::inputHandled(::GetDlgItem(t, kColumns), L"1"));
+    real_editor::pressKey(VK_TAB);
+    ASSERT_TRUE(waitFor([t] { return focusedControl(t) == kCreate; }));
+    real_editor::pressKey(VK_RETURN);
+    ASSERT_TRUE(gone(t)) << "wait 'Enter on the focused Create writes the table' ran out";
+    EXPECT_EQ(editor->text(0), table(12, 1));
+}
+
+// Alt+F4 and the close box close each window, and write nothing.
+TEST_F(FirstEditor, AltF4AndTheCloseBoxCloseEachWindow) {
+    ASSERT_EQ(editor->currentScintilla(), 0);
+    editor->setText(0, "untouched");
+    for (const auto& [command, title] : {std::pair{L"Create Table", L"Table"}, {L"About", L"About"}}) {
+        SCOPED_TRACE(narrow(title));
+        const HWND byKeys = open(command, title);
+        ASSERT_NE(byKeys, nullptr);
+        ASSERT_TRUE(real_editor::bringToFront(byKeys)) << "wait 'the window comes to the front' ran out";
+        real_editor::pressKey(VK_F4, true);
+        EXPECT_TRUE(gone(byKeys)) << "wait 'Alt+F4 closes it' ran out";
+
+        const HWND byMouse = open(command, title);
+        ASSERT_NE(byMouse, nullptr);
+        ASSERT_TRUE(real_editor::bringToFront(byMouse));
+        POINT box{};
+        ASSERT_TRUE(real_editor::closeBoxOf(byMouse, box)) << "the window's hit test finds its close box";
+        // Without a window manager Wine draws the frame and the window's own hit test finds
+        // the close box, as Windows' does.
+        real_editor::clickAt(box);
+        EXPECT_TRUE(gone(byMouse)) << "wait 'the close box closes it' ran out";
+    }
+    EXPECT_EQ(editor->text(0), "untouched");
+}
+
+TEST_F(FirstEditor, WindowsFollowTheEditorsTheme) { checkTheme(startedDark()); }
+
+TEST_F(FirstEditor, ShutdownWithATableWindowOpen) {
+    checkShutdown(lightFolder.empty() ? darkFolder : lightFolder, startedDark() ? "SomeKey=1" : "SomeKey=0");
 }
 
 // Started dark (its config.xml), with a stored setting of 7.
 class DarkEditor : public RealEditor {
 protected:
-    static void SetUpTestSuite() {
-        writeFile(darkFolder + L"\\config.xml",
-                  "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<NotepadPlus>\n    <GUIConfigs>\n"
-                  "        <GUIConfig name=\"DarkMode\" enable=\"yes\" />\n    </GUIConfigs>\n</NotepadPlus>\n");
-        ::CreateDirectoryW((darkFolder + L"\\plugins\\Config").c_str(), nullptr);
-        writeFile(darkFolder + L"\\plugins\\Config\\Quorvel.ini", "[SomeSection]\r\nSomeKey=7\r\n");
-        start(darkFolder);
-    }
+    static void SetUpTestSuite() { start(darkFolder); }
 };
 
-TEST_F(DarkEditor, WindowsAreDark) {
-    ASSERT_NE(editor->send(editor->main(), NPPM_ISDARKMODEENABLED), 0) << "the editor started dark";
-    for (const auto& [command, title] : {std::pair{L"Create Table", L"Table"}, {L"About", L"About"}}) {
-        const HWND w = open(command, title);
-        ASSERT_NE(w, nullptr);
-        EXPECT_GT(real_editor::settledDarkShare(w), 0.6) << narrow(title);
-    }
-}
+TEST_F(DarkEditor, WindowsFollowTheEditorsTheme) { checkTheme(true); }
 
-TEST_F(DarkEditor, StoredSettingIsReadAndWrittenBack) {
-    EXPECT_EQ(editor->closeAndWait(), 0);
-    const std::string ini = readFile(darkFolder + L"\\plugins\\Config\\Quorvel.ini");
-    EXPECT_NE(ini.find("SomeKey=1"), std::string::npos) << "7 reads as on, and is written back as 1: " << ini;
+// 7 reads as on, and is written back as 1.
+TEST_F(DarkEditor, StoredSettingIsReadAndWrittenBack) { checkShutdown(darkFolder, "SomeKey=1"); }
+
+// The dark copy's config.xml and stored setting, before any editor starts; false when they
+// cannot be written.
+bool prepareDark(const std::wstring& folder) {
+    testing_support::writeBytes(
+        folder + L"\\config.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<NotepadPlus>\n    <GUIConfigs>\n"
+        "        <GUIConfig name=\"DarkMode\" enable=\"yes\" />\n    </GUIConfigs>\n</NotepadPlus>\n");
+    ::CreateDirectoryW((folder + L"\\plugins\\Config").c_str(), nullptr);
+    const std::wstring ini = folder + L"\\plugins\\Config\\Quorvel.ini";
+    testing_support::writeBytes(ini, "[SomeSection]\r\nSomeKey=7\r\n");
+    return testing_support::exists(folder + L"\\config.xml") && testing_support::exists(ini);
 }
 
 }  // namespace
@@ -374,15 +638,35 @@ int main(int argc, char** argv) {
         const auto wide = [](const std::string& s) { return std::wstring(s.begin(), s.end()); };
         if (const std::string v = value("--light"); !v.empty()) lightFolder = wide(v);
         if (const std::string v = value("--dark"); !v.empty()) darkFolder = wide(v);
+        if (const std::string v = value("--readme"); !v.empty()) readmePath = wide(v);
         if (const std::string v = value("--arch"); !v.empty()) architecture = v;
+        if (const std::string v = value("--release"); !v.empty()) release = v;
     }
-    if (lightFolder.empty() || darkFolder.empty() || architecture.empty()) {
-        std::fprintf(stderr, "usage: real_editor_tests --light=DIR --dark=DIR --arch=NAME [gtest flags]\n");
+    if (darkFolder.empty() || architecture.empty() || release.empty()) {
+        std::fprintf(
+            stderr,
+            "usage: real_editor_tests [--light=DIR] --dark=DIR --arch=NAME --release=X.Y.Z [--readme=FILE] "
+            "[gtest flags]\n"
+            "  with --light, the checks run in the light copy and the dark one; without, all in the dark one\n");
         return 2;
+    }
+    // With one copy (an older release), it is the editor under test, started dark; the
+    // README names the menus of the current release only.
+    std::string excluded;
+    if (lightFolder.empty()) excluded += "DarkEditor.*:";
+    if (readmePath.empty()) excluded += "FirstEditor.MenuPathsTheReadmeNamesAreTheEditors:";
+    if (!excluded.empty()) {
+        std::string& filter = ::testing::GTEST_FLAG(filter);
+        filter += (filter.find('-') == std::string::npos ? "-" : ":") + excluded;
+    }
+    if (!prepareDark(darkFolder)) {
+        std::fprintf(stderr, "the dark copy's config.xml and Quorvel.ini cannot be written in %s\n",
+                     narrow(darkFolder).c_str());
+        return 1;
     }
     const int status = RUN_ALL_TESTS();
     const auto& unit = *::testing::UnitTest::GetInstance();
-    std::printf("real editor %s: %d passed, %d failed\n", architecture.c_str(), unit.successful_test_count(),
-                unit.failed_test_count());
+    std::printf("real editor %s %s: %d passed, %d failed\n", release.c_str(), architecture.c_str(),
+                unit.successful_test_count(), unit.failed_test_count());
     return status;
 }

@@ -9,7 +9,7 @@ if [ "${1:-}" != --on-display ]; then
   # Sessions for different prefixes may start together: each looks for a free display
   # from a number of its own, so that two never take the same one.
   case ${QUORVEL_WINE_LANE:-${QUORVEL_WINE_ARCH:-}} in
-    x86-soak) from=150 ;; x64) from=200 ;; x64-soak) from=250 ;; arm64) from=300 ;; arm64-2) from=350 ;; arm64-3) from=450 ;; faults) from=400 ;; real-x86) from=500 ;; real-x64) from=550 ;; real-arm64) from=600 ;; *) from=100 ;;
+    x86-soak) from=150 ;; x64) from=200 ;; x64-soak) from=250 ;; arm64) from=300 ;; arm64-2) from=350 ;; arm64-3) from=450 ;; faults) from=400 ;; real-x86) from=500 ;; real-x64) from=550 ;; real-arm64) from=600 ;; real-x86-older) from=650 ;; real-x64-older) from=700 ;; *) from=100 ;;
   esac
   exec xvfb-run -a -n "$from" -s "-screen 0 1280x1024x24" "$0" --on-display "$@"
 fi
