@@ -435,18 +435,38 @@ void type(const std::wstring& text) {
     }
 }
 
-void clickAt(POINT point) {
+namespace {
+void sendMouse(POINT point, DWORD flags) {
     const int width = ::GetSystemMetrics(SM_CXSCREEN), height = ::GetSystemMetrics(SM_CYSCREEN);
-    INPUT in[3] = {};
-    for (INPUT& i : in) {
-        i.type = INPUT_MOUSE;
-        i.mi.dx = (point.x * 65535 + width / 2) / (width - 1);
-        i.mi.dy = (point.y * 65535 + height / 2) / (height - 1);
-    }
-    in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
-    in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
-    ::SendInput(3, in, sizeof(INPUT));
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.dx = (point.x * 65535 + width / 2) / (width - 1);
+    in.mi.dy = (point.y * 65535 + height / 2) / (height - 1);
+    in.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE;
+    ::SendInput(1, &in, sizeof in);
+}
+HWND captureOf(HWND window) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!::GetGUIThreadInfo(::GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
+    return info.hwndCapture;
+}
+}  // namespace
+
+bool clickOnCaption(HWND window, POINT point) {
+    // Each step waits for the one before to be taken, as a hand on a mouse would: the
+    // pointer there, then the press, which the caption button answers by capturing the
+    // mouse until it is let go.
+    sendMouse(point, MOUSEEVENTF_MOVE);
+    const bool there = waitFor([point] {
+        POINT at{};
+        return ::GetCursorPos(&at) && at.x == point.x && at.y == point.y;
+    });
+    if (!there) return false;
+    sendMouse(point, MOUSEEVENTF_LEFTDOWN);
+    const bool pressed = waitFor([window] { return captureOf(window) == window; });
+    sendMouse(point, MOUSEEVENTF_LEFTUP);
+    return pressed;
 }
 
 HWND focusOf(HWND window) {

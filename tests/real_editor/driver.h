@@ -175,8 +175,9 @@ bool bringToFront(HWND window);
 void pressKey(WORD key, bool alt = false, bool shift = false);
 // Each character typed as its own key press.
 void type(const std::wstring& text);
-// A left click at a point of the screen.
-void clickAt(POINT point);
+// A left click at a point of the window's caption (one of its buttons), pressed and let go
+// as a hand does; false when the pointer did not get there or the press was not taken.
+bool clickOnCaption(HWND window, POINT point);
 // The window that has the keyboard focus in the thread of `window`, or nullptr.
 HWND focusOf(HWND window);
 // The centre of the window's close box, as the window's own hit test finds it; false when

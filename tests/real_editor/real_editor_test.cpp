@@ -589,7 +589,7 @@ TEST_F(FirstEditor, AltF4AndTheCloseBoxCloseEachWindow) {
         ASSERT_TRUE(real_editor::closeBoxOf(byMouse, box)) << "the window's hit test finds its close box";
         // Without a window manager Wine draws the frame and the window's own hit test finds
         // the close box, as Windows' does.
-        real_editor::clickAt(box);
+        EXPECT_TRUE(real_editor::clickOnCaption(byMouse, box)) << "the close box takes the press";
         EXPECT_TRUE(gone(byMouse)) << "wait 'the close box closes it' ran out";
     }
     EXPECT_EQ(editor->text(0), "untouched");
