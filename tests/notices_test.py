@@ -3,7 +3,12 @@
 as their link maps (BUILD/ARCH/plugins/Quorvel/Quorvel.map, written by the build) show it.
 Each archive member or object the linker took in is attributed to a component, and each
 component to the numbered notice section that names it; a member from a component with no
-section fails, and so does a section no DLL needs."""
+section fails, and so does a section no DLL needs. Zig's compiler_rt is one object that
+carries code from elsewhere: each of its functions the map shows is traced to the Zig
+source that defines it (BUILD/third_party/zig-*/lib), and where that source says it was
+ported from musl, musl's notice is needed, and so is every copyright line of the musl
+sources it names."""
+import glob
 import os
 import re
 import sys
@@ -19,6 +24,7 @@ LLVM = "LLVM's libc++, libc++abi and libunwind"
 COMPILER_RT = "Zig's compiler_rt"
 ZIG_MINGW = "The MinGW-w64 runtime, as Zig ships it"
 GDTOA = "gdtoa and mingw_pformat, in the MinGW-w64 runtime"
+MUSL = "musl, in Zig's compiler_rt"
 
 # Where each archive (by its name) or object of a map comes from, per tool chain. Windows'
 # import libraries are part of the MinGW-w64 runtime in both.
@@ -73,6 +79,94 @@ def component(source, member, table):
     return GDTOA if owner in (MINGW, ZIG_MINGW) and stem in GDTOA_MEMBERS else owner
 
 
+# Files musl renamed since Zig's sources named them.
+MUSL_RENAMED = {"ln.c": "log.c", "lnf.c": "logf.c", "__tand.c": "__tan.c"}
+
+
+def zig_lib(build):
+    found = sorted(glob.glob(os.path.join(build, "third_party", "zig-*", "lib", "compiler_rt")))
+    if not found:
+        raise AssertionError("no Zig sources under %s/third_party: run tools/setup.sh" % build)
+    return os.path.dirname(found[-1])
+
+
+def zig_modules(lib):
+    """Each module of compiler_rt and of Zig's std.math, by the name its code has in a map
+    (compiler_rt.cos, math.frexp): the musl sources it was ported from (empty when it was
+    not), and which module each exported function comes from."""
+    own, imports, exported = {}, {}, {}
+    for prefix, folder in (("compiler_rt", "compiler_rt"), ("math", os.path.join("std", "math"))):
+        for path in glob.glob(os.path.join(lib, folder, "*.zig")):
+            module = "%s.%s" % (prefix, os.path.splitext(os.path.basename(path))[0])
+            with open(path, encoding="utf-8") as f:
+                text = f.read()
+            sources = set(re.findall(r"musl/tree/src/math/(\w+\.c)", text))
+            sources |= {name + ".c" for name in re.findall(r"(?i)inspired by musl (\w+)", text)}
+            if sources or re.search(r"(?i)ported from musl", text):
+                own[module] = {MUSL_RENAMED.get(n, n) for n in sources}
+            imports[module] = {"%s.%s" % (prefix, m) for m in re.findall(r'@import\("(\w+)\.zig"\)', text)}
+            for _, name in re.findall(r'@export\(\s*&?(\w+)\s*,\s*\.\{\s*\.name\s*=\s*"([^"]+)"', text):
+                exported.setdefault(name, module)
+    # A module carries what it imports and calls in: cos.zig, say, musl's kernels in trig.zig.
+    ported = {}
+    for module in imports:
+        seen, todo, sources, derived = set(), [module], set(), False
+        while todo:
+            m = todo.pop()
+            if m in seen:
+                continue
+            seen.add(m)
+            if m in own:
+                derived = True
+                sources |= own[m]
+            todo.extend(imports.get(m, ()))
+        if derived:
+            ported[module] = sources
+    return ported, exported
+
+
+def compiler_rt_functions(text):
+    """The functions of compiler_rt's object the arm64 map shows: exported names and the
+    internal ones (compiler_rt.MODULE.FUNCTION, math.MODULE.FUNCTION)."""
+    found = set()
+    for name in re.findall(r"^\s+[0-9a-f]{4}:[0-9a-f]{8}\s+(\S+)\s+[0-9a-f]{16}\s+(?:f\s+)?(?:i\s+)?compiler_rt:\S+$",
+                           text, re.M):
+        found.add(re.sub(r"^\.weak\.(.*)\.default\.\w+$", r"\1", name))
+    return found
+
+
+def musl_origins(text, lib):
+    """The musl sources whose code the arm64 DLL carries in compiler_rt, by module."""
+    ported, exported = zig_modules(lib)
+    origins = {}
+    for function in compiler_rt_functions(text):
+        parts = function.split(".")
+        module = ".".join(parts[:2]) if parts[0] in ("compiler_rt", "math") and len(parts) > 2 else exported.get(function)
+        if module in ported:
+            origins.setdefault(module, set()).update(ported[module])
+    return origins
+
+
+def musl_notices(origins, lib):
+    """The copyright lines the notices need for those musl sources, musl's own first."""
+    musl = os.path.join(lib, "libc", "musl")
+    with open(os.path.join(musl, "COPYRIGHT"), encoding="utf-8") as f:
+        lines = [re.search(r"^Copyright .*$", f.read(), re.M).group(0)]
+    for source in sorted(set().union(*origins.values()) if origins else ()):
+        path = os.path.join(musl, "src", "math", source)
+        if not os.path.isfile(path):
+            raise AssertionError("compiler_rt names musl's %s, which Zig's musl does not hold" % source)
+        with open(path, encoding="utf-8") as f:
+            head = "\n".join(f.read().splitlines()[:40])
+        for line in re.findall(r"Copyright [^\n]*", head):
+            lines.append(" ".join(line.split()))
+    return list(dict.fromkeys(lines))
+
+
+def flat(text):
+    return " ".join(text.split())
+
+
 def needed(arch, text):
     """The notice sections the DLL of `arch` needs, and the inputs nothing attributes."""
     if text.lstrip().startswith("no map"):
@@ -87,6 +181,8 @@ def needed(arch, text):
             unknown.add("%s(%s)" % (source, member) if member else source)
         elif c is not None:
             sections.add(c)
+    if COMPILER_RT in sections and musl_origins(text, zig_lib(BUILD)):
+        sections.add(MUSL)
     return sections, unknown
 
 
@@ -114,6 +210,11 @@ def mismatches(maps, notices):
     for title, arches in sorted(sections.items()):
         for arch in sorted(arches - wanted.get(title, set())):
             problems.append("%s: THIRD-PARTY-NOTICES names %s, which the DLL does not carry" % (arch, title))
+    if "arm64" in maps:
+        lib = zig_lib(BUILD)
+        for line in musl_notices(musl_origins(maps["arm64"], lib), lib):
+            if flat(line) not in flat(notices):
+                problems.append("arm64: carries code under \"%s\", which THIRD-PARTY-NOTICES does not hold" % line)
     return problems
 
 
@@ -146,6 +247,33 @@ class NoticesTest(unittest.TestCase):
                 cut = re.sub(r"^=+\n\d+\. %s \([^)]*\)\n=+$" % re.escape(title), "", self.notices, flags=re.M)
                 self.assertNotEqual(cut, self.notices)
                 self.assertTrue(any(title in p and "does not name" in p for p in mismatches(self.maps, cut)))
+
+    def test_compiler_rt_is_traced_to_musl(self):
+        # The functions the issue found ported from musl are among those traced, and a
+        # map without compiler_rt's math needs no musl notice.
+        origins = musl_origins(self.maps["arm64"], zig_lib(BUILD))
+        for module in ("compiler_rt.rem_pio2", "compiler_rt.rem_pio2_large", "compiler_rt.rem_pio2f",
+                       "compiler_rt.fma", "compiler_rt.cos", "compiler_rt.sincos"):
+            self.assertIn(module, origins)
+        self.assertIn("__rem_pio2.c", origins["compiler_rt.rem_pio2"])
+        self.assertIn("__cos.c", origins["compiler_rt.cos"], "cos carries musl's kernels through trig.zig")
+        self.assertEqual(musl_origins("", zig_lib(BUILD)), {})
+
+    def test_a_musl_notice_removed_is_missed(self):
+        cut = self.notices.replace("Copyright © 2005-2020 Rich Felker, et al.", "")
+        self.assertNotEqual(cut, self.notices)
+        self.assertIn("arm64: carries code under \"Copyright © 2005-2020 Rich Felker, et al.\", which "
+                      "THIRD-PARTY-NOTICES does not hold", mismatches(self.maps, cut))
+        for holder in ("Copyright (c) 2005-2011 David Schultz <das@FreeBSD.ORG>",
+                       "Copyright (C) 1993 by Sun Microsystems, Inc. All rights reserved.",
+                       "Copyright 2004 Sun Microsystems, Inc. All Rights Reserved.",
+                       "Copyright (c) 2018, Arm Limited."):
+            with self.subTest(holder):
+                cut = flat(self.notices).replace(holder, "")
+                self.assertNotEqual(cut, flat(self.notices))
+                self.assertTrue(any(holder in p for p in mismatches(self.maps, cut)), holder)
+        section = re.sub(r"^=+\n\d+\. %s \([^)]*\)\n=+$" % re.escape(MUSL), "", self.notices, flags=re.M)
+        self.assertTrue(any(MUSL in p and "does not name" in p for p in mismatches(self.maps, section)))
 
     def test_a_gdtoa_member_needs_its_notice(self):
         # The arm64 map with a gdtoa member taken in, as libc++abi's default terminate
