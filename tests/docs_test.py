@@ -80,6 +80,21 @@ class DocsTest(unittest.TestCase):
         self.assertEqual(blocks[0], TWO_COMMANDS)
         self.assertIn("exec bash ./tools/test.sh", read(os.path.join(TOP, ".ci", "run")), "CI runs the second command")
 
+    def test_the_readme_names_the_projects_version(self):
+        # As the zips are named, as Plugins Admin shows it (Version::toString leaves off the
+        # last parts that are 0) and as the file's properties show FILEVERSION.
+        with open(os.path.join(TOP, "CMakeLists.txt"), encoding="utf-8") as f:
+            version = re.search(r"^project\(Quorvel VERSION ([0-9.]+)[ )]", f.read(), re.M).group(1)
+        parts = (version.split(".") + ["0"] * 4)[:4]
+        while len(parts) > 1 and parts[-1] == "0":
+            parts.pop()
+        readme = read(os.path.join(TOP, "README.md"))
+        zips = re.findall(r"Quorvel-([0-9.]+)-(?:x86|x64|arm64)\.zip", readme)
+        self.assertTrue(zips, "the README names no zip")
+        self.assertEqual(set(zips), {version})
+        self.assertIn("as %s (the editor leaves off a last part that is 0)" % ".".join(parts), " ".join(readme.split()))
+        self.assertIn("as %s.0." % version, readme)
+
     def test_the_dlls_copyright_is_the_licenses(self):
         licence = read(os.path.join(TOP, "LICENSE"))
         self.assertTrue(licence.startswith("MIT License\n"))
