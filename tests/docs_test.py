@@ -95,6 +95,31 @@ class DocsTest(unittest.TestCase):
         self.assertIn("as %s (the editor leaves off a last part that is 0)" % ".".join(parts), " ".join(readme.split()))
         self.assertIn("as %s.0." % version, readme)
 
+    def test_the_footprint_figures_are_the_builds(self):
+        # What the build gives, checked against docs/performance.md's footprint table: the
+        # sizes, the ratio to the baseline, the imports and the base relocations.
+        import pefile
+        rows = {}
+        for line in read(os.path.join(TOP, "docs", "performance.md")).splitlines():
+            cells = [c.strip() for c in line.strip().strip("|").split("|")]
+            if len(cells) == 4:
+                rows[cells[0]] = [c.replace(",", "").replace(" bytes", "") for c in cells[1:]]
+        for arch, cell in zip(("x86", "x64", "arm64"), range(3)):
+            dll = os.path.join(TOP, "build", arch, "plugins", "Quorvel", "Quorvel.dll")
+            baseline = os.path.join(TOP, "build", arch, "footprint_baseline.dll")
+            with self.subTest(arch=arch):
+                self.assertTrue(os.path.isfile(dll) and os.path.isfile(baseline),
+                                "no %s build to check the figures against: run tools/build.sh %s" % (arch, arch))
+                image = pefile.PE(dll)
+                imports = sum(len(d.imports) for d in image.DIRECTORY_ENTRY_IMPORT)
+                relocations = sum(1 for b in image.DIRECTORY_ENTRY_BASERELOC for e in b.entries if e.type != 0)
+                size, base = os.path.getsize(dll), os.path.getsize(baseline)
+                self.assertEqual(rows["`Quorvel.dll`, stripped, static runtime"][cell], str(size))
+                self.assertEqual(rows["baseline: a plain DLL of the same tool chain"][cell], str(base))
+                self.assertEqual(rows["ratio to the baseline (goal 1.25)"][cell], "%.2f" % (size / base))
+                self.assertEqual(rows["functions imported"][cell], str(imports))
+                self.assertEqual(rows["base relocations"][cell], str(relocations))
+
     def test_the_dlls_copyright_is_the_licenses(self):
         licence = read(os.path.join(TOP, "LICENSE"))
         self.assertTrue(licence.startswith("MIT License\n"))

@@ -20,9 +20,12 @@ expect_rc() { # what, got, want
 }
 
 # Downloads as a reader keeps them, in dist/ beside the build's own files.
-downloads=dist/downloads
-rm -rf "$downloads" && mkdir -p "$downloads"/{same,rezipped,notice,header,code,twins,shadowed,renamed,other}
-cp "$zip" "$record" "$downloads/same/"
+downloads=$top/dist/downloads
+rm -rf "$downloads" && mkdir -p "$downloads"/{same,rezipped,notice,header,code,twins,shadowed,renamed,other,odd}
+cp "$zip" "$downloads/same/"
+sed 's/$/\r/' "$record" >"$downloads/same/$(basename "$record")"  # saved with CRLF line ends
+cp "$zip" "$downloads/odd/--help"                         # downloads named as options
+cp "$zip" "$downloads/odd/-Quorvel-$version-x64.zip"
 cp "$zip" "$downloads/renamed/Quorvel-$version-x64 (1).zip"  # a second download, as a browser names it
 cp "$zip" "$downloads/other/"                             # the same name in another folder
 "$py" - "$zip" "$downloads" "$(basename "$zip")" <<'EOF'
@@ -65,15 +68,23 @@ ln -sfn "$top/build/verify-release/dist" "$downloads/via-build"
 before=$(cd dist && find . -type f | sort | xargs -d '\n' sha256sum)
 held=$(sha256sum <build/verify-release/dist/Quorvel-$version-x64.zip)
 
-# The caller's compiler flags and time are not the build's.
-out=$(CXXFLAGS=-fno-omit-frame-pointer LDFLAGS=-Wl,--gc-sections SOURCE_DATE_EPOCH=1000000000 \
-  bash tools/verify-release.sh "$downloads"/same/Quorvel-$version-x64.zip "$downloads"/rezipped/Quorvel-$version-x64.zip \
+# The caller's compiler flags and time are not the build's; and it runs from another folder,
+# with a relative TMPDIR holding spaces.
+mkdir -p "$downloads/odd/tmp with spaces"
+out=$(cd "$downloads/odd" && CXXFLAGS=-fno-omit-frame-pointer LDFLAGS=-Wl,--gc-sections SOURCE_DATE_EPOCH=1000000000 \
+  TMPDIR="tmp with spaces" bash "$top/tools/verify-release.sh" "$downloads"/same/Quorvel-$version-x64.zip \
+  "$downloads"/rezipped/Quorvel-$version-x64.zip \
   "$downloads"/notice/Quorvel-$version-x64.zip "$downloads"/header/Quorvel-$version-x64.zip \
   "$downloads"/code/Quorvel-$version-x64.zip "$downloads"/twins/Quorvel-$version-x64.zip \
   "$downloads"/shadowed/Quorvel-$version-x64.zip "$downloads/renamed/Quorvel-$version-x64 (1).zip" \
-  "$downloads"/other/Quorvel-$version-x64.zip "$downloads"/via-build/Quorvel-$version-x64.zip 2>&1)
+  "$downloads"/other/Quorvel-$version-x64.zip "$downloads"/via-build/Quorvel-$version-x64.zip \
+  --help "-Quorvel-$version-x64.zip" 2>&1)
 expect_rc "a changed zip among them" $? 1
-expect "the build record beside the first zip is read" "$out" "build record: this machine builds with the release's tools"
+expect "the build record beside the first zip is read, saved with CRLF" "$out" "build record: this machine builds with the release's tools"
+expect "a download named --help" "$out" "--help: identical to the build of"
+expect "a download named with a leading dash" "$out" "-Quorvel-$version-x64.zip: identical to the build of"
+[ -z "$(ls -A "$downloads/odd/tmp with spaces")" ] && echo "ok: the relative TMPDIR is left empty" \
+  || { echo "FAIL: the private folder was left in the relative TMPDIR"; fails=$((fails + 1)); }
 commit=$("$py" tools/release/buildinfo.py commit)
 short=${commit:0:7}${commit:40}  # as verify-release labels the build
 expect "the release itself, whatever the caller's flags and time" "$out" \
@@ -132,19 +143,6 @@ for case in "twice:Source-Date-Epoch: 1000000000\nSource-Date-Epoch: 1000000001"
   expect "the epoch field named ($name)" "$out" "Source-Date-Epoch"
   [ $((SECONDS - began)) -lt 5 ] && echo "ok: refused at once ($name)" || { echo "FAIL: $name took $((SECONDS - began)) s"; fails=$((fails + 1)); }
 done
-
-# From another folder, with a relative TMPDIR holding spaces, a record saved with CRLF, and
-# downloads named as options: the release is still found identical.
-odd="$downloads/odd"
-mkdir -p "$odd/tmp with spaces"
-cp "$zip" "$odd/--help"
-cp "$zip" "$odd/-Quorvel-$version-x64.zip"
-sed 's/$/\r/' "$record" >"$odd/Quorvel-$version.buildinfo"
-out=$(cd "$odd" && TMPDIR="tmp with spaces" bash "$top/tools/verify-release.sh" --help "-Quorvel-$version-x64.zip" 2>&1)
-expect_rc "odd names, another folder, a relative TMPDIR and a CRLF record" $? 0
-expect "a download named --help" "$out" "--help: identical to the build of $short (as $(basename "$zip"))"
-expect "a download named with a leading dash" "$out" "-Quorvel-$version-x64.zip: identical to the build of $short"
-expect "the CRLF record's tools match" "$out" "build record: this machine builds with the release's tools"
 
 rm -rf "$downloads" build/verify-release
 echo "$fails failed"
