@@ -220,8 +220,9 @@ TEST(PluginPackage, VersionResource) {
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
     ASSERT_TRUE(::VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
-    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);  // 1.0
-    EXPECT_EQ(fixed->dwFileVersionLS, 0x00000000u);  // .0.0
+    // FILEVERSION is project()'s version and a last part of 0.
+    EXPECT_EQ(fixed->dwFileVersionMS, (QUORVEL_VERSION_MAJOR << 16u) | QUORVEL_VERSION_MINOR);
+    EXPECT_EQ(fixed->dwFileVersionLS, static_cast<DWORD>(QUORVEL_VERSION_PATCH) << 16u);
     wchar_t* product = nullptr;
     ASSERT_TRUE(::VerQueryValueW(data.data(), L"\\StringFileInfo\\040904b0\\ProductName",
                                  reinterpret_cast<void**>(&product), &length));

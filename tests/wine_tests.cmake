@@ -17,6 +17,9 @@ add_executable(wine_tests
   allocation_faults_test.cpp
   ${PROJECT_SOURCE_DIR}/standin/app.rc)
 target_include_directories(wine_tests PRIVATE ${PROJECT_SOURCE_DIR}/standin)
+# The one version, from project(), for the version resource's check.
+target_compile_definitions(wine_tests PRIVATE QUORVEL_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
+  QUORVEL_VERSION_MINOR=${PROJECT_VERSION_MINOR} QUORVEL_VERSION_PATCH=${PROJECT_VERSION_PATCH})
 # The DLL's own thread primitives for GCC's runtime, built with MinGW only.
 if(TARGET quorvel_runtime_abi)
   target_sources(wine_tests PRIVATE runtime_threads_test.cpp)
