@@ -89,7 +89,10 @@ protected:
         const std::size_t upTo = editor->watch().settled();
         if (upTo == static_cast<std::size_t>(-1)) ADD_FAILURE() << "wait 'the window watch looks again' ran out";
         for (const auto& s : editor->watch().since(seenUpTo)) {
-            if (s.window != editor->main() && expected.count(s.window) == 0)
+            // The editor's own: its main window, and the hints its toolbar and tabs show
+            // where the pointer rests (the plugin has none).
+            const bool editors = s.window == editor->main() || s.windowClass == L"tooltips_class32";
+            if (!editors && expected.count(s.window) == 0)
                 ADD_FAILURE() << "a window no check expects showed: " << s.describe();
         }
         // Whatever is still open is closed, so that the next check starts from the editor
