@@ -171,7 +171,7 @@ HWND findDescendant(HWND ancestor, int id);
 // Wine without a window manager lets any process make a window the foreground one; Windows
 // lets only the foreground process do it, so a driver there would start as the foreground.
 bool bringToFront(HWND window);
-// A key pressed and let go, with Alt or Shift held when asked.
+// A key pressed and let go, with Alt or Shift held when asked, in one batch of input.
 void pressKey(WORD key, bool alt = false, bool shift = false);
 // Each character typed as its own key press.
 void type(const std::wstring& text);

@@ -582,6 +582,10 @@ TEST_F(FirstEditor, AltF4AndTheCloseBoxCloseEachWindow) {
         const HWND byKeys = open(command, title);
         ASSERT_NE(byKeys, nullptr);
         ASSERT_TRUE(real_editor::bringToFront(byKeys)) << "wait 'the window comes to the front' ran out";
+        ASSERT_TRUE(waitFor([byKeys] {
+            const HWND focus = real_editor::focusOf(byKeys);
+            return focus == byKeys || ::IsChild(byKeys, focus);
+        })) << "wait 'the keyboard focus is in the window' ran out";
         real_editor::pressKey(VK_F4, true);
         EXPECT_TRUE(gone(byKeys)) << "wait 'Alt+F4 closes it' ran out";
 
