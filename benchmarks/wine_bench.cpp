@@ -296,6 +296,15 @@ int main(int argc, char** argv) {
         };
     };
 
+    // The recording view's runs: InsertTable, the precomputed fragments, and those after the
+    // questions InsertTable asks first.
+    const Run insertIntoRecorder = timedAfter([&] { quorvel::InsertTable(recorder, 50, 50); });
+    const Run fragmentsIntoRecorder = timedAfter([&] { sendAll(recorder, table); });
+    const Run sameMessagesIntoRecorder = timedAfter([&] {
+        askAsInsertTableDoes(recorder);
+        sendAll(recorder, table);
+    });
+
     if (onlyStartup) {
         startupFigures(editor);
         return 0;
@@ -304,19 +313,12 @@ int main(int argc, char** argv) {
         for (int round = 1; round <= 5; ++round) {
             std::printf("round %d\n", round);
             add("50x50 InsertTable vs the precomputed fragments alone, recording view (us)",
-                measure(kCheapRuns, timedAfter([&] { quorvel::InsertTable(recorder, 50, 50); }),
-                        timedAfter([&] { sendAll(recorder, table); })),
-                1e6, 1.02);
+                measure(kCheapRuns, insertIntoRecorder, fragmentsIntoRecorder), 1e6, 1.02);
             add("  vs the same messages: its four questions first, then the precomputed fragments (us)",
-                measure(kCheapRuns, timedAfter([&] { quorvel::InsertTable(recorder, 50, 50); }), timedAfter([&] {
-                            askAsInsertTableDoes(recorder);
-                            sendAll(recorder, table);
-                        })),
-                1e6, 1.02);
+                measure(kCheapRuns, insertIntoRecorder, sameMessagesIntoRecorder), 1e6, 1.02);
             add("  the precomputed loop vs the same loop at another address (us)",
-                measure(kCheapRuns, timedAfter([&] { sendAllElsewhere(recorder, table); }),
-                        timedAfter([&] { sendAll(recorder, table); })),
-                1e6, 0);
+                measure(kCheapRuns, timedAfter([&] { sendAllElsewhere(recorder, table); }), fragmentsIntoRecorder), 1e6,
+                0);
         }
         return 0;
     }
@@ -373,11 +375,7 @@ int main(int argc, char** argv) {
     // 2. InsertTable against the same messages precomputed: its questions to the view, then
     // the fragments.
     add("50x50 InsertTable vs the same messages precomputed, recording view (us)",
-        measure(kCheapRuns, timedAfter([&] { quorvel::InsertTable(recorder, 50, 50); }), timedAfter([&] {
-                    askAsInsertTableDoes(recorder);
-                    sendAll(recorder, table);
-                })),
-        1e6, 1.02);
+        measure(kCheapRuns, insertIntoRecorder, sameMessagesIntoRecorder), 1e6, 1.02);
     // What a shown view adds: the wait cursor, loaded once, set and set back.
     const HCURSOR waitCursor = ::LoadCursorW(nullptr, IDC_WAIT);
     add("  a shown view's wait cursor: SetCursor to it and back, vs nothing (us)",

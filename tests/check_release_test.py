@@ -228,6 +228,18 @@ class CheckReleaseTest(unittest.TestCase):
         self.addCleanup(tmp.cleanup)
         self.r = Releases(tmp.name)
 
+    def assert_verdicts(self, code, out, list_verdict, our_verdict, fault):
+        """Both verdicts, the exit status they make, and a FAIL line holding `fault` (no FAIL
+        line at all when it is None)."""
+        shown = out[-4000:]  # a table's worth: a 100,000-deep list would be all brackets
+        self.assertEqual(verdicts(out), (list_verdict, our_verdict), shown)
+        self.assertEqual(code, 0 if (list_verdict, our_verdict) == (ACCEPTED, ACCEPTED) else 1, shown)
+        fails = [l for l in out.splitlines() if ": FAIL: " in l]
+        if fault is None:
+            self.assertEqual(fails, [], shown)
+        else:
+            self.assertTrue(any(fault in l for l in fails), "no FAIL line holds %r:\n%s" % (fault, shown))
+
     def test_sums_cover_the_zips_the_entries_and_the_build_record(self):
         with open(os.path.join(DIST, "SHA256SUMS"), encoding="ascii") as f:
             names = sorted(line.split()[1] for line in f)
@@ -386,13 +398,7 @@ class CheckReleaseTest(unittest.TestCase):
         for name, document, zip_path, arch, list_verdict, our_verdict, fault in cases:
             with self.subTest(name):
                 code, out = run_check(r.write("list.json", json.dumps(document)), zip_path, arch)
-                self.assertEqual(verdicts(out), (list_verdict, our_verdict), out)
-                self.assertEqual(code, 0 if (list_verdict, our_verdict) == (ACCEPTED, ACCEPTED) else 1, out)
-                fails = [l for l in out.splitlines() if ": FAIL: " in l]
-                if fault is None:
-                    self.assertEqual(fails, [], out)
-                else:
-                    self.assertTrue(any(fault in l for l in fails), "no FAIL line holds %r:\n%s" % (fault, out))
+                self.assert_verdicts(code, out, list_verdict, our_verdict, fault)
 
     def test_hostile_inputs_against_both_verdicts(self):
         # Each input an attacker or a careless tool could give, with the verdict the list's
@@ -516,13 +522,7 @@ class CheckReleaseTest(unittest.TestCase):
                 code, out = run_check(r.write("list.json", text(document)), zip_path, "x64")
                 self.assertLess(time.monotonic() - began, 5, out[-2000:])
                 self.assertNotIn("Traceback", out)
-                self.assertEqual(verdicts(out), (list_verdict, our_verdict), out[-4000:])
-                self.assertEqual(code, 0 if (list_verdict, our_verdict) == (ACCEPTED, ACCEPTED) else 1, out[-2000:])
-                fails = [l for l in out.splitlines() if ": FAIL: " in l]
-                if fault is None:
-                    self.assertEqual(fails, [], out)
-                else:
-                    self.assertTrue(any(fault in l for l in fails), "no FAIL line holds %r:\n%s" % (fault, out[-4000:]))
+                self.assert_verdicts(code, out, list_verdict, our_verdict, fault)
         # The list itself can be neither a device nor a FIFO.
         for name, path in (("/dev/zero as the list", "/dev/zero"), ("a FIFO as the list", fifo)):
             with self.subTest(name):

@@ -436,6 +436,15 @@ void type(const std::wstring& text) {
 }
 
 namespace {
+// Where the keyboard focus and the mouse capture are in the thread of `window`; all null
+// when it cannot be told.
+GUITHREADINFO threadInfo(HWND window) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!::GetGUIThreadInfo(::GetWindowThreadProcessId(window, nullptr), &info)) info = GUITHREADINFO{};
+    return info;
+}
+
 void sendMouse(POINT point, DWORD flags) {
     const int width = ::GetSystemMetrics(SM_CXSCREEN), height = ::GetSystemMetrics(SM_CYSCREEN);
     INPUT in{};
@@ -444,12 +453,6 @@ void sendMouse(POINT point, DWORD flags) {
     in.mi.dy = (point.y * 65535 + height / 2) / (height - 1);
     in.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE;
     ::SendInput(1, &in, sizeof in);
-}
-HWND captureOf(HWND window) {
-    GUITHREADINFO info{};
-    info.cbSize = sizeof info;
-    if (!::GetGUIThreadInfo(::GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
-    return info.hwndCapture;
 }
 }  // namespace
 
@@ -464,17 +467,12 @@ bool clickOnCaption(HWND window, POINT point) {
     });
     if (!there) return false;
     sendMouse(point, MOUSEEVENTF_LEFTDOWN);
-    const bool pressed = waitFor([window] { return captureOf(window) == window; });
+    const bool pressed = waitFor([window] { return threadInfo(window).hwndCapture == window; });
     sendMouse(point, MOUSEEVENTF_LEFTUP);
     return pressed;
 }
 
-HWND focusOf(HWND window) {
-    GUITHREADINFO info{};
-    info.cbSize = sizeof info;
-    if (!::GetGUIThreadInfo(::GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
-    return info.hwndFocus;
-}
+HWND focusOf(HWND window) { return threadInfo(window).hwndFocus; }
 
 bool closeBoxOf(HWND window, POINT& centre) {
     RECT r{};

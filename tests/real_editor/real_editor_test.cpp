@@ -203,8 +203,9 @@ std::set<HWND> RealEditor::expected;
 // older releases the only one, started dark with a stored setting of 7.
 class FirstEditor : public RealEditor {
 protected:
-    static void SetUpTestSuite() { start(lightFolder.empty() ? darkFolder : lightFolder); }
+    static void SetUpTestSuite() { start(folder()); }
     static bool startedDark() { return lightFolder.empty(); }
+    static const std::wstring& folder() { return startedDark() ? darkFolder : lightFolder; }
 };
 
 TEST_F(FirstEditor, LoadsWithoutAQuestionAndListsTheCommands) {
@@ -253,7 +254,7 @@ TEST_F(FirstEditor, MenuPathsTheReadmeNamesAreTheEditors) {
         // list and the updater, which these builds lack: there the item's text is looked
         // for among the editor's own, beside a Plugins menu that is there.
         if (!found && path == L"Plugins>Plugins Admin...") {
-            const std::string exe = readFile((lightFolder.empty() ? darkFolder : lightFolder) + L"\\notepad++.exe");
+            const std::string exe = readFile(folder() + L"\\notepad++.exe");
             std::string text;
             for (const char c : std::string("Plugins Admin...")) text += std::string{c, '\0'};
             found = exe.find(text) != std::string::npos &&
@@ -605,7 +606,7 @@ TEST_F(FirstEditor, AltF4AndTheCloseBoxCloseEachWindow) {
 TEST_F(FirstEditor, WindowsFollowTheEditorsTheme) { checkTheme(startedDark()); }
 
 TEST_F(FirstEditor, ShutdownWithATableWindowOpen) {
-    checkShutdown(lightFolder.empty() ? darkFolder : lightFolder, startedDark() ? "SomeKey=1" : "SomeKey=0");
+    checkShutdown(folder(), startedDark() ? "SomeKey=1" : "SomeKey=0");
 }
 
 // Started dark (its config.xml), with a stored setting of 7.

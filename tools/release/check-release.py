@@ -25,6 +25,7 @@ THIRD-PARTY-NOTICES; the DLL holds all its sections, has a right CheckSum, one
 FILEVERSION in every language, ARCH's machine, the DLL flag, the six plugin exports and
 only Windows' own imports. Only regular files are read, each under a cap.
 """
+import collections
 import hashlib
 import io
 import json
@@ -172,7 +173,7 @@ def check_contents(r, data, z, infos, want):
     """The zip holds exactly our three files, each once, in the one form package.py writes;
     and where the editor's updater would read other files than Python's zipfile."""
     names = [i.filename for i in infos]
-    count = inputs.counted(names)
+    count = collections.Counter(names)
     at = next((k for k, n in enumerate(names) if n.lower() == want.lower()), None)
     extra = [n for k, n in enumerate(names) if k != at and (n not in NOTICES or count[n] > 1)]
     extra = list(dict.fromkeys(extra))
@@ -190,19 +191,19 @@ def check_contents(r, data, z, infos, want):
     r.line("ours", fine, contents, "contents")
     if not fine:
         return
-    # Written again in the release's order: the DLL, then the notices.
-    order = [want.lower()] + [n.lower() for n in NOTICES]
     try:
-        entries = [(i, read_entry(z, i, inputs.ENTRY_LIMIT))
-                   for i in sorted(infos, key=lambda i: order.index(i.filename.lower()))]
+        read = [(i, read_entry(z, i, inputs.ENTRY_LIMIT)) for i in infos]
     except (inputs.Refused, zipfile.BadZipFile, zlib.error, NotImplementedError, RuntimeError, EOFError) as e:
         r.line("ours", False, "the zip's entries cannot be read: %s" % e, "form")
         return
+    # Written again in the release's order: the DLL, then the notices.
+    order = [want.lower()] + [n.lower() for n in NOTICES]
+    entries = sorted(read, key=lambda entry: order.index(entry[0].filename.lower()))
     departs = zipform.departure(data, entries)
     r.line("ours", departs is None, "the zip is byte for byte the one package.py writes for its entries"
            + (" (%s)" % departs if departs else ""), "form")
     updater = zipform.as_updater_reads(data)
-    mine = [(i.filename, read_entry(z, i, inputs.ENTRY_LIMIT)) for i in infos]
+    mine = [(i.filename, body) for i, body in read]
     if updater != mine:
         seen = "no entries" if not updater else ", ".join("%s (%d bytes)" % (n, len(b)) for n, b in updater)
         print("note: the editor's updater would unpack other files than Python's zipfile reads: %s, against %s"
@@ -276,16 +277,14 @@ def check(list_path, zip_path, arch, user=pe.EN_US):
     try:
         with zipfile.ZipFile(io.BytesIO(data)) as z:
             infos = z.infolist()
+            if len(infos) > inputs.ENTRIES_LIMIT:
+                r.line("ours", False, "it holds %d entries, where a release holds %d" % (len(infos), len(NOTICES) + 1),
+                       "contents")
+            else:
+                check_contents(r, data, z, infos, "%s.dll" % entries[0].get("folder-name", ""))
             for entry in entries:
                 want = "%s.dll" % entry.get("folder-name", "")
                 at = next((k for k, i in enumerate(infos) if i.filename.lower() == want.lower()), None)
-                if entry is not entries[0]:
-                    pass
-                elif len(infos) > inputs.ENTRIES_LIMIT:
-                    r.line("ours", False, "it holds %d entries, where a release holds %d" % (len(infos), len(NOTICES) + 1),
-                           "contents")
-                else:
-                    check_contents(r, data, z, infos, want)
                 if at is None:
                     r.line("list", False, "no %s in the zip (its names: %s)" % (
                         want, ", ".join(i.filename for i in infos[:10]) or "none"))

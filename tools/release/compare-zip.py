@@ -26,13 +26,6 @@ class Unreadable(Exception):
     pass
 
 
-def first_difference(a, b):
-    for i, (x, y) in enumerate(zip(a, b)):
-        if x != y:
-            return i
-    return min(len(a), len(b))
-
-
 def entries_of(data):
     """The zip's entries in order, as (name, bytes), each and all together under a cap."""
     try:
@@ -107,8 +100,8 @@ def verdict(published, dist, label, shown):
             return False, head + ("Python's zipfile reads a byte-identical %s and notices in it, but the editor's "
                                   "updater would unpack other files: %s" % (DLL, seen))
         return False, head + "the zip differs from byte %d on, but holds a byte-identical %s and notices" % (
-            first_difference(theirs, ours), DLL)
-    at = first_difference(their_dll, our_dll)
+            zipform.first_difference(theirs, ours), DLL)
+    at = zipform.first_difference(their_dll, our_dll)
     if at >= min(len(their_dll), len(our_dll)):
         where = "one is %d bytes long, the other %d" % (len(their_dll), len(our_dll))
     else:

@@ -5,7 +5,6 @@ parser reads a plugin list; and a zip's entries, each and all together under a c
 
 Imported by tools/release/check-release.py and tools/release/compare-zip.py.
 """
-import collections
 import io
 import json
 import os
@@ -142,11 +141,10 @@ def as_editor_reads(text):
     return document
 
 
-def zip_entries(data, wanted=None):
+def zip_entries(data):
     """The entries of the zip DATA as Python's zipfile reads them (its central directory), as
-    (ZipInfo, bytes), in order. Only entries whose lower-cased name is in WANTED are
-    unpacked when WANTED is given; the others carry None. Each entry and all of them
-    together stay under their caps, however their headers lie."""
+    (ZipInfo, bytes), in order. Each entry and all of them together stay under their caps,
+    however their headers lie."""
     try:
         with zipfile.ZipFile(io.BytesIO(data)) as z:
             infos = z.infolist()
@@ -154,9 +152,6 @@ def zip_entries(data, wanted=None):
                 raise Refused("it holds %d entries, more than %d" % (len(infos), ENTRIES_LIMIT))
             out, total = [], 0
             for info in infos:
-                if wanted is not None and info.filename.lower() not in wanted:
-                    out.append((info, None))
-                    continue
                 if info.file_size > ENTRY_LIMIT:
                     raise Refused("%s says it unpacks to %d bytes, more than %d" % (info.filename, info.file_size,
                                                                                     ENTRY_LIMIT))
@@ -172,8 +167,3 @@ def zip_entries(data, wanted=None):
     except (zipfile.BadZipFile, zipfile.LargeZipFile, zlib.error, ValueError, RuntimeError, EOFError,
             NotImplementedError, OSError, OverflowError) as e:
         raise Refused("it cannot be read as a zip: %s: %s" % (type(e).__name__, e)) from None
-
-
-def counted(names):
-    """Each name and how often it appears, in one pass."""
-    return collections.Counter(names)
