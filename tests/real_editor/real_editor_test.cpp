@@ -155,6 +155,11 @@ protected:
         return focus == nullptr ? 0 : ::GetDlgCtrlID(focus);
     }
 
+    static bool focusIsIn(HWND window) {
+        const HWND focus = real_editor::focusOf(window);
+        return focus == window || ::IsChild(window, focus);
+    }
+
     // The theme check: dark where the editor is dark and themes plugins' windows.
     static void checkTheme(bool startedDark) {
         const bool dark = editor->send(editor->main(), NPPM_ISDARKMODEENABLED) != 0;
@@ -583,16 +588,17 @@ TEST_F(FirstEditor, AltF4AndTheCloseBoxCloseEachWindow) {
         const HWND byKeys = open(command, title);
         ASSERT_NE(byKeys, nullptr);
         ASSERT_TRUE(real_editor::bringToFront(byKeys)) << "wait 'the window comes to the front' ran out";
-        ASSERT_TRUE(waitFor([byKeys] {
-            const HWND focus = real_editor::focusOf(byKeys);
-            return focus == byKeys || ::IsChild(byKeys, focus);
-        })) << "wait 'the keyboard focus is in the window' ran out";
+        ASSERT_TRUE(waitFor([byKeys] { return focusIsIn(byKeys); }))
+            << "wait 'the keyboard focus is in the window' ran out";
         real_editor::pressKey(VK_F4, true);
         EXPECT_TRUE(gone(byKeys)) << "wait 'Alt+F4 closes it' ran out";
 
         const HWND byMouse = open(command, title);
         ASSERT_NE(byMouse, nullptr);
         ASSERT_TRUE(real_editor::bringToFront(byMouse));
+        // Activated all the way, as a window a user clicks on is: its focus set.
+        ASSERT_TRUE(waitFor([byMouse] { return focusIsIn(byMouse); }))
+            << "wait 'the keyboard focus is in the window' ran out";
         POINT box{};
         ASSERT_TRUE(real_editor::closeBoxOf(byMouse, box)) << "the window's hit test finds its close box";
         // Without a window manager Wine draws the frame and the window's own hit test finds
