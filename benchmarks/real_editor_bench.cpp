@@ -1,12 +1,15 @@
 // A 50 x 50 table in Notepad++ itself: Create pressed in the Table window (the plugin's
 // 7,602 fragments), against the same text sent to the view as one SCI_REPLACESEL. Both
 // are timed on the editor's own thread by the driver's agent, into an empty document of
-// the shown main view. Prints medians; never a pass or fail.
+// the shown main view. Then the largest square table once, watched for the editor looking
+// hung. Prints figures; never a pass or fail.
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "real_editor/driver.h"
@@ -56,8 +59,30 @@ int main(int argc, char** argv) {
         once.push_back(editor.timeReplaceSel(0, text));
         if (editor.text(0) != text) return 1;
     }
+    // The largest square table the window takes, once, with what Windows asks of the main
+    // window to call it hung asked every 200 ms meanwhile.
+    editor.sendView(0, SCI_CLEARALL);
+    const HWND largest = editor.open(L"Plugins>Quorvel>Create Table", L"Table");
+    if (largest == nullptr) return 1;
+    real_editor::setWindowText(::GetDlgItem(largest, real_editor::kRows), L"141");
+    real_editor::setWindowText(::GetDlgItem(largest, real_editor::kColumns), L"141");
+    std::atomic<bool> done{false};
+    std::atomic<int> samples{0}, hung{0};
+    std::thread watch([&] {
+        while (!done) {
+            ::Sleep(200);
+            ++samples;
+            if (::IsHungAppWindow(editor.main())) ++hung;
+        }
+    });
+    const long long largestUs = editor.timeClick(::GetDlgItem(largest, real_editor::kCreate));
+    done = true;
+    watch.join();
+    const bool exact = editor.text(0) == real_editor::table(141, 141);
     editor.sendView(0, SCI_CLEARALL);
     editor.sendView(0, SCI_SETSAVEPOINT);
+    std::printf("141 x 141 table (59,927 fragments), once: %.1f s; IsHungAppWindow TRUE in %d of %d samples; text %s\n",
+                static_cast<double>(largestUs) / 1e6, hung.load(), samples.load(), exact ? "exact" : "NOT EXACT");
     std::printf("50 x 50 table in Notepad++, shown main view, medians of %d on the editor's thread:\n", kRuns);
     std::printf("  Create (7,602 fragments)   %8.1f ms\n", medianMs(plugin));
     std::printf("  one SCI_REPLACESEL         %8.1f ms\n", medianMs(once));

@@ -6,6 +6,7 @@
 #include <string>
 #include <variant>
 
+#include "commands/insert_pacing.h"
 #include "commands/insert_table.h"
 #include "commands/table_request.h"
 #include "host/host.h"
@@ -26,6 +27,10 @@ constexpr ControlLayout kControls[] = {
     {frmtable::comboBox1, WC_COMBOBOXW, u"", kComboStyle, 13, 58, 58, 21, false},
     {frmtable::label2, WC_STATICW, u"Column", kLabelStyle, 91, 30, 42, 13, true},
     {frmtable::comboBox2, WC_COMBOBOXW, u"", kComboStyle, 94, 58, 64, 21, false},
+    // How far a long table has come, beside Create: the specified controls, the focus on
+    // Create and the keys queued for it stay as they are, which hiding the focused button
+    // for the bar would change. Made with the others, so that the editor themes it too.
+    {frmtable::progressBar, PROGRESS_CLASSW, u"", PBS_SMOOTH, 13, 108, 58, 15, false, true},
 };
 
 constexpr WindowLayout kWindow{u"Table", 175, 151, kControls, std::size(kControls)};
@@ -37,11 +42,43 @@ std::u16string windowText(HWND hwnd) {
     return text;
 }
 
+// The bar, shown once a table has taken long enough to be worth it. It is painted at once,
+// by the bar alone: nothing is dispatched while the table goes in.
+class TableProgress final : public InsertProgress {
+public:
+    explicit TableProgress(HWND bar) noexcept : bar_(bar) {}
+    ~TableProgress() { hide(); }
+    TableProgress(const TableProgress&) = delete;
+    TableProgress& operator=(const TableProgress&) = delete;
+
+    void show(std::uint64_t sent, std::uint64_t total) noexcept override {
+        if (!::IsWindow(bar_)) return;  // the window was closed by a message sent to it meanwhile
+        ::SendMessageW(bar_, PBM_SETPOS, static_cast<WPARAM>(progressPosition(sent, total)), 0);
+        if (!shown_) ::ShowWindow(bar_, SW_SHOWNA);
+        shown_ = true;
+        ::UpdateWindow(bar_);
+    }
+    void hide() noexcept {
+        if (shown_ && ::IsWindow(bar_)) ::ShowWindow(bar_, SW_HIDE);
+        shown_ = false;
+    }
+
+private:
+    HWND bar_;
+    bool shown_ = false;
+};
+
 }  // namespace
 
 frmtable::frmtable() noexcept : ModelessWindow(kWindow) {}
 
 HWND frmtable::Show() noexcept {
+    // The progress bar's class, which only the common controls register.
+    static const bool registered = [] {
+        const INITCOMMONCONTROLSEX classes{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
+        return ::InitCommonControlsEx(&classes) != FALSE;
+    }();
+    if (!registered) return nullptr;
     try {
         return ModelessWindow::show(std::unique_ptr<ModelessWindow>(new frmtable()));
     } catch (...) {
@@ -59,6 +96,11 @@ void frmtable::onControlsCreated() {
             ::SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
         }
     }
+    const HWND bar = control(progressBar);
+    ::SendMessageW(bar, PBM_SETRANGE32, 0, kProgressRange);
+    // Right after Create in the z-order, not after the Column label: screen readers name a
+    // control after the label that precedes it.
+    ::SetWindowPos(bar, control(button1), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void frmtable::onCommand(int id, int notifyCode) {
@@ -86,12 +128,34 @@ void frmtable::button1_Click() {
         return;
     }
     const auto& table = std::get<TableRequest>(request);
-    if (InsertTable(view, table.rows, table.columns) == InsertOutcome::ReadOnly) {
-        // The user keeps the window and the counts, for when the document can be written.
-        ::MessageBoxW(handle(), L"The document is read-only. Nothing was written.", L"Quorvel", MB_OK | MB_ICONWARNING);
-        return;
+    InsertResult result{};
+    {
+        TableProgress progress(control(progressBar));
+        result = InsertTable(view, table.rows, table.columns, &progress);
     }
-    close();
+    if (destroyed()) return;  // a message sent to us while the table went in closed us
+    switch (result.outcome) {
+        case InsertOutcome::Written:
+            close();
+            return;
+        case InsertOutcome::ReadOnly:
+            // The user keeps the window and the counts, for when the document can be written.
+            ::MessageBoxW(handle(), L"The document is read-only. Nothing was written.", L"Quorvel",
+                          MB_OK | MB_ICONWARNING);
+            return;
+        case InsertOutcome::Stopped:
+            break;
+    }
+    // The window and the counts stay, for another try where the user wants the table.
+    const wchar_t* shown = L"The table was stopped: the document was changed while the table was going in.";
+    std::u16string message;
+    try {
+        message = stoppedTableMessage(result.sent, table.rows, table.columns);
+        shown = wide(message.c_str());
+    } catch (const std::bad_alloc&) {
+        // The shorter text, which needs no memory.
+    }
+    ::MessageBoxW(handle(), shown, L"Quorvel", MB_OK | MB_ICONWARNING);
 }
 
 }  // namespace quorvel

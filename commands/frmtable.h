@@ -7,7 +7,7 @@ namespace quorvel {
 
 class frmtable final : public ModelessWindow {
 public:
-    enum : int { button1 = 101, label1, label2, comboBox1, comboBox2 };
+    enum : int { button1 = 101, label1, label2, comboBox1, comboBox2, progressBar };
 
     // Builds a new window and shows it without blocking.
     static HWND Show() noexcept;

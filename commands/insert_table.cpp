@@ -1,5 +1,6 @@
 #include "commands/insert_table.h"
 
+#include "commands/insert_pacing.h"
 #include "commands/table_text.h"
 #include "host/host_messages.h"
 
@@ -83,11 +84,39 @@ bool holdsText(HWND view, WPARAM main) noexcept {
     return ::SendMessageW(view, SCI_GETSELECTIONNSTART, main, 0) != ::SendMessageW(view, SCI_GETSELECTIONNEND, main, 0);
 }
 
+// Where the last fragment left the view. Another hand that changed it shows here.
+struct ViewState {
+    LRESULT document, caret, length;
+    bool operator==(const ViewState& other) const noexcept {
+        return document == other.document && caret == other.caret && length == other.length;
+    }
+};
+
+ViewState stateOf(HWND view) noexcept {
+    return {::SendMessageW(view, SCI_GETDOCPOINTER, 0, 0), ::SendMessageW(view, SCI_GETCURRENTPOS, 0, 0),
+            ::SendMessageW(view, SCI_GETLENGTH, 0, 0)};
+}
+
+// Lets the thread ask for a message without taking one: Windows calls a thread hung, ghosts
+// its windows as "Not Responding" and offers to end it, once it has not asked for 5 s, and
+// Wine does the same. PM_QS_SENDMESSAGE looks at sent messages only, and PM_NOREMOVE would
+// leave anything else queued, so keys, clicks and posted messages wait for the table, and
+// nothing is dispatched here. But Windows and Wine both deliver, inside the call, whatever
+// other threads and processes send to this thread's windows (a second editor opening a
+// file, a screen reader, a broadcast). True when the view is as the last fragment left it
+// and still takes text.
+bool viewUnchangedWhileRetrieving(HWND view) noexcept {
+    const ViewState before = stateOf(view);
+    MSG message;
+    ::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    return ::IsWindow(view) && stateOf(view) == before && ::SendMessageW(view, SCI_GETREADONLY, 0, 0) == 0;
+}
+
 }  // namespace
 
-InsertOutcome InsertTable(HWND view, std::int32_t rows, std::int32_t columns) noexcept {
+InsertResult InsertTable(HWND view, std::int32_t rows, std::int32_t columns, InsertProgress* progress) noexcept {
     // A read-only document would refuse every fragment without a word to us.
-    if (::SendMessageW(view, SCI_GETREADONLY, 0, 0) != 0) return InsertOutcome::ReadOnly;
+    if (::SendMessageW(view, SCI_GETREADONLY, 0, 0) != 0) return {InsertOutcome::ReadOnly, 0};
     // Only the start matters: the first fragment collapses the selection to it.
     const auto main = static_cast<WPARAM>(::SendMessageW(view, SCI_GETMAINSELECTION, 0, 0));
     const bool inVirtualSpace =
@@ -100,11 +129,25 @@ InsertOutcome InsertTable(HWND view, std::int32_t rows, std::int32_t columns) no
     const WaitCursor wait(shown);
     SuspendedPainting painting(view, shown);
     if (inVirtualSpace) fillVirtualSpace(view, main);
-    forEachTableFragment(rows, columns, [view, &painting](const char* fragment) noexcept {
-        if (fragment == kTableClose) painting.resume();
+
+    // Time, not a count of fragments: in the editor a fragment costs a hundred times what it
+    // does in a bare view.
+    const std::uint64_t total = tableFragmentCount(rows, columns);
+    std::uint64_t sent = 0;
+    InsertPacing pacing(::GetTickCount64());
+    const bool whole = forEachTableFragment(rows, columns, [&](const char* fragment) noexcept {
+        const bool last = fragment == kTableClose;
+        if (last) painting.resume();
         ::SendMessageW(view, SCI_REPLACESEL, 0, reinterpret_cast<LPARAM>(fragment));
+        ++sent;
+        const std::uint64_t now = ::GetTickCount64();
+        if (last || !pacing.due(now)) return true;
+        if (progress != nullptr && pacing.showsProgress(now)) progress->show(sent, total);
+        const bool unchanged = viewUnchangedWhileRetrieving(view);
+        pacing.retrieved(::GetTickCount64());
+        return unchanged;
     });
-    return InsertOutcome::Written;
+    return {whole ? InsertOutcome::Written : InsertOutcome::Stopped, sent};
 }
 
 }  // namespace quorvel

@@ -261,9 +261,10 @@ void ModelessWindow::createControls() {
         }
         if (std::wstring_view(c.windowClass) == WC_COMBOBOXW)
             height += sy(kBaseCellHeight) * kComboListRows;  // the open list
-        HWND child = ::CreateWindowExW(0, c.windowClass, wide(c.text), WS_CHILD | WS_VISIBLE | c.style, sx(c.x),
-                                       sy(c.y), width, height, hwnd_,
-                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), thisModule(), nullptr);
+        const DWORD shown = c.hidden ? 0 : WS_VISIBLE;
+        HWND child = ::CreateWindowExW(0, c.windowClass, wide(c.text), WS_CHILD | shown | c.style, sx(c.x), sy(c.y),
+                                       width, height, hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)),
+                                       thisModule(), nullptr);
         ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     }
 

@@ -16,6 +16,7 @@ struct ControlLayout {
     DWORD style;
     int x, y, width, height;  // at the 6 x 13 cell
     bool autoSize;            // labels: as large as their text
+    bool hidden = false;      // shown only when there is something to show
 };
 
 struct WindowLayout {

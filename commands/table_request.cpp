@@ -1,6 +1,7 @@
 #include "commands/table_request.h"
 
 #include "commands/count_reader.h"
+#include "commands/table_text.h"
 
 namespace quorvel {
 namespace {
@@ -50,6 +51,16 @@ std::u16string groupedDecimal(std::int64_t value) {
         ++count;
     } while (magnitude > 0);
     return negative ? u"-" + digits : digits;
+}
+
+std::u16string stoppedTableMessage(std::uint64_t sent, std::int32_t rows, std::int32_t columns) {
+    const std::uint64_t row = tableRowOfFragment(sent, rows, columns);
+    const std::u16string where =
+        row == 0 ? u"before its first row"
+                 : u"in row " + groupedDecimal(static_cast<std::int64_t>(row)) + u" of " + groupedDecimal(rows);
+    return u"The table was stopped " + where +
+           u": the document was changed or switched while the table was going in.\n\n"
+           u"What was written so far stays where it is; nothing more was written.";
 }
 
 std::variant<TableRequest, RequestProblem> readTableRequest(std::u16string_view rowsText,

@@ -25,6 +25,10 @@ struct RequestProblem {
 std::variant<TableRequest, RequestProblem> readTableRequest(std::u16string_view rowsText,
                                                             std::u16string_view columnsText);
 
+// What the user is told when a table stopped after `sent` of its fragments, because the
+// view was changed while it went in; std::bad_alloc when memory runs out.
+std::u16string stoppedTableMessage(std::uint64_t sent, std::int32_t rows, std::int32_t columns);
+
 // 20000 -> "20,000"; std::bad_alloc when memory runs out.
 std::u16string groupedDecimal(std::int64_t value);
 

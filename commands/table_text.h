@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 namespace quorvel {
 
@@ -34,29 +35,40 @@ inline char* copyText(char* out, const char* text) noexcept {
     return out;
 }
 
+// A sink that returns bool can end the table early: false sends nothing more.
+template <class Sink>
+bool emit(Sink& sink, const char* fragment) {
+    if constexpr (std::is_same_v<decltype(sink(fragment)), bool>) {
+        return sink(fragment);
+    } else {
+        sink(fragment);
+        return true;
+    }
+}
+
 }  // namespace detail
 
-// Calls sink(const char*) once per fragment, in sending order.
-// The counters are 64-bit so that a count of INT32_MAX ends without wrapping.
+// Calls sink(const char*) once per fragment, in sending order; true when every fragment
+// went out. The counters are 64-bit so that a count of INT32_MAX ends without wrapping.
 template <class Sink>
-void forEachTableFragment(std::int32_t rows, std::int32_t columns, Sink&& sink) {
-    sink("<table border=\"1\">\n");
+bool forEachTableFragment(std::int32_t rows, std::int32_t columns, Sink&& sink) {
+    if (!detail::emit(sink, "<table border=\"1\">\n")) return false;
     char cell[kCellFragmentCapacity];
     for (std::int64_t r = 1; r <= rows; ++r) {
-        sink("\t<tr>\n\t\t");
+        if (!detail::emit(sink, "\t<tr>\n\t\t")) return false;
         if (columns > 0) {
             char* const rowEnd = detail::copyText(
                 detail::writeDecimal(detail::copyText(cell, "Row "), static_cast<std::uint32_t>(r)), ", Cell ");
             for (std::int64_t c = 1; c <= columns; ++c) {
-                sink("<td>");
+                if (!detail::emit(sink, "<td>")) return false;
                 *detail::writeDecimal(rowEnd, static_cast<std::uint32_t>(c)) = '\0';
-                sink(static_cast<const char*>(cell));
-                sink("</td>");
+                if (!detail::emit(sink, static_cast<const char*>(cell))) return false;
+                if (!detail::emit(sink, "</td>")) return false;
             }
         }
-        sink("\n\t</tr>\n");
+        if (!detail::emit(sink, "\n\t</tr>\n")) return false;
     }
-    sink(kTableClose);
+    return detail::emit(sink, kTableClose);
 }
 
 // How many fragments forEachTableFragment produces: 2 + R * (2 + 3 * C).
@@ -64,6 +76,16 @@ constexpr std::uint64_t tableFragmentCount(std::int32_t rows, std::int32_t colum
     const std::uint64_t r = rows > 0 ? static_cast<std::uint64_t>(rows) : 0;
     const std::uint64_t c = columns > 0 ? static_cast<std::uint64_t>(columns) : 0;
     return 2 + r * (2 + 3 * c);
+}
+
+// The row that the n-th fragment (counted from 1) belongs to: 0 for the opening line,
+// rows + 1 for the closing one.
+constexpr std::uint64_t tableRowOfFragment(std::uint64_t n, std::int32_t rows, std::int32_t columns) noexcept {
+    const std::uint64_t r = rows > 0 ? static_cast<std::uint64_t>(rows) : 0;
+    const std::uint64_t c = columns > 0 ? static_cast<std::uint64_t>(columns) : 0;
+    if (n <= 1) return 0;
+    const std::uint64_t row = (n - 2) / (2 + 3 * c) + 1;
+    return row < r + 1 ? row : r + 1;
 }
 
 }  // namespace quorvel

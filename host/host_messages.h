@@ -28,6 +28,10 @@ inline constexpr unsigned SCI_SETSELECTIONNANCHORVIRTUALSPACE = 2582;
 inline constexpr unsigned SCI_GETSELECTIONNSTART = 2585;
 inline constexpr unsigned SCI_GETSELECTIONNEND = 2587;
 inline constexpr unsigned SCI_GETSELECTIONNSTARTVIRTUALSPACE = 2726;
+// What shows that another hand changed the view while a long table went in.
+inline constexpr unsigned SCI_GETLENGTH = 2006;
+inline constexpr unsigned SCI_GETCURRENTPOS = 2008;
+inline constexpr unsigned SCI_GETDOCPOINTER = 2357;
 
 inline constexpr unsigned NPPN_FIRST = 1000;
 inline constexpr unsigned NPPN_READY = NPPN_FIRST + 1;             // 1001

@@ -4,6 +4,7 @@
 namespace standin {
 
 inline constexpr unsigned SCI_GETLENGTH = 2006;
+inline constexpr unsigned SCI_GOTOPOS = 2025;
 inline constexpr unsigned SCI_GETCURRENTPOS = 2008;
 inline constexpr unsigned SCI_GETANCHOR = 2009;
 inline constexpr unsigned SCI_SETEOLMODE = 2031;
@@ -19,7 +20,13 @@ inline constexpr unsigned SCI_EMPTYUNDOBUFFER = 2175;
 inline constexpr unsigned SCI_SETREADONLY = 2171;
 inline constexpr unsigned SCI_SETUSETABS = 2124;
 inline constexpr unsigned SCI_SETTABWIDTH = 2036;
+inline constexpr unsigned SCI_APPENDTEXT = 2282;
+inline constexpr unsigned SCI_GETDOCPOINTER = 2357;
+inline constexpr unsigned SCI_SETDOCPOINTER = 2358;
 inline constexpr unsigned SCI_SELECTIONISRECTANGLE = 2372;
+inline constexpr unsigned SCI_CREATEDOCUMENT = 2375;
+inline constexpr unsigned SCI_ADDREFDOCUMENT = 2376;
+inline constexpr unsigned SCI_RELEASEDOCUMENT = 2377;
 inline constexpr unsigned SCI_SETADDITIONALSELECTIONTYPING = 2565;
 inline constexpr unsigned SCI_GETSELECTIONS = 2570;
 inline constexpr unsigned SCI_GETMAINSELECTION = 2575;

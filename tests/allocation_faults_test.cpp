@@ -48,8 +48,8 @@ std::vector<HWND> windowsTitled(const std::wstring& title) {
 using Children = std::vector<std::pair<std::wstring, std::wstring>>;
 
 bool tableWindowComplete(HWND table) {
-    const Children expected = {
-        {L"Button", L"Create"}, {L"Static", L"Row"}, {L"ComboBox", L""}, {L"Static", L"Column"}, {L"ComboBox", L""}};
+    const Children expected = {{L"Button", L"Create"}, {L"msctls_progress32", L""}, {L"Static", L"Row"},
+                               {L"ComboBox", L""},     {L"Static", L"Column"},      {L"ComboBox", L""}};
     if (standin::childrenInZOrder(table) != expected) return false;
     for (HWND combo : standin::childrenOfClass(table, L"ComboBox")) {
         if (::SendMessageW(combo, CB_GETCOUNT, 0, 0) != 50) return false;

@@ -38,11 +38,22 @@ const std::vector<UINT> kFill = {quorvel::SCI_TARGETFROMSELECTION, quorvel::SCI_
                                  quorvel::SCI_SETSELECTIONNCARETVIRTUALSPACE,
                                  quorvel::SCI_SETSELECTIONNANCHORVIRTUALSPACE};
 
-// The Scintilla messages a view received, in order.
+// What a pause for the thread's messages asks the view, before and after: its document,
+// caret and length, then whether it still takes text. A table that takes 100 ms pauses.
+const std::vector<UINT> kPause = {quorvel::SCI_GETDOCPOINTER, quorvel::SCI_GETCURRENTPOS, quorvel::SCI_GETLENGTH,
+                                  quorvel::SCI_GETDOCPOINTER, quorvel::SCI_GETCURRENTPOS, quorvel::SCI_GETLENGTH,
+                                  quorvel::SCI_GETREADONLY};
+
+// The Scintilla messages a view received, in order, without the pauses' whole groups: on a
+// loaded machine even a small table may pause once.
 std::vector<UINT> scintillaMessages(const standin::Editor& editor, int view) {
     std::vector<UINT> found;
     for (const auto& m : editor.messages(view)) {
-        if (m.message >= 2000 && m.message < 3000) found.push_back(m.message);
+        if (m.message < 2000 || m.message >= 3000) continue;
+        found.push_back(m.message);
+        if (found.size() >= kPause.size() && std::equal(kPause.begin(), kPause.end(), found.end() - kPause.size())) {
+            found.resize(found.size() - kPause.size());
+        }
     }
     return found;
 }
@@ -207,7 +218,7 @@ TEST_F(InsertTableTest, VirtualSpaceIsFilledAndTheTableLandsWhole) {
         editor.setText(0, c.text);
         c.select(editor);
         editor.clearMessages();
-        EXPECT_EQ(quorvel::InsertTable(editor.view(0), 1, 1), quorvel::InsertOutcome::Written);
+        EXPECT_EQ(quorvel::InsertTable(editor.view(0), 1, 1).outcome, quorvel::InsertOutcome::Written);
         const std::string before = c.before;
         EXPECT_EQ(editor.text(0), before + table + c.after);
         EXPECT_EQ(editor.caret(0), static_cast<std::intptr_t>(before.size() + table.size())) << "right after the table";
@@ -224,14 +235,14 @@ TEST_F(InsertTableTest, ReadOnlyDocumentIsAskedAndNotWritten) {
     editor.select(0, 5, 7);
     editor.send(0, standin::SCI_SETREADONLY, 1);
     editor.clearMessages();
-    EXPECT_EQ(quorvel::InsertTable(editor.view(0), 2, 2), quorvel::InsertOutcome::ReadOnly);
+    EXPECT_EQ(quorvel::InsertTable(editor.view(0), 2, 2).outcome, quorvel::InsertOutcome::ReadOnly);
     EXPECT_EQ(scintillaMessages(editor, 0), std::vector<UINT>{quorvel::SCI_GETREADONLY}) << "nothing but the question";
     EXPECT_EQ(editor.text(0), "kept as it is");
     EXPECT_EQ(editor.anchor(0), 5);
     EXPECT_EQ(editor.caret(0), 7);
 
     editor.send(0, standin::SCI_SETREADONLY, 0);
-    EXPECT_EQ(quorvel::InsertTable(editor.view(0), 0, 0), quorvel::InsertOutcome::Written);
+    EXPECT_EQ(quorvel::InsertTable(editor.view(0), 0, 0).outcome, quorvel::InsertOutcome::Written);
     EXPECT_EQ(editor.text(0), "kept <table border=\"1\">\n\t</table> it is");
 }
 
@@ -308,7 +319,7 @@ TEST_F(InsertTableShownViewTest, ReadOnlyLeavesTheViewPainted) {
     editor.send(0, standin::SCI_SETREADONLY, 1);
     testing_support::settle(editor);
     editor.clearMessages();
-    EXPECT_EQ(quorvel::InsertTable(editor.view(0), 3, 3), quorvel::InsertOutcome::ReadOnly);
+    EXPECT_EQ(quorvel::InsertTable(editor.view(0), 3, 3).outcome, quorvel::InsertOutcome::ReadOnly);
     const auto seen = redraws(editor, 0);
     EXPECT_TRUE(seen.empty() || (seen.size() == 2 && seen[0].on == 0 && seen[1].on == 1))
         << "no WM_SETREDRAW, or a balanced pair";

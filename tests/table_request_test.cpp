@@ -72,4 +72,28 @@ TEST(TableRequest, GroupedDecimal) {
     EXPECT_EQ(quorvel::groupedDecimal(INT64_MIN), u"-9,223,372,036,854,775,808");
 }
 
+// Where a stopped table got to, in the user's words.
+TEST(TableRequest, StoppedTableSaysWhereItStopped) {
+    struct Case {
+        std::uint64_t sent;
+        int rows, columns;
+        std::u16string where;
+    };
+    const Case cases[] = {
+        {1, 3, 4, u"The table was stopped before its first row: "},
+        {2, 3, 4, u"The table was stopped in row 1 of 3: "},
+        {15, 3, 4, u"The table was stopped in row 1 of 3: "},  // row 1 is the 2nd to the 15th
+        {16, 3, 4, u"The table was stopped in row 2 of 3: "},
+        {43, 3, 4, u"The table was stopped in row 3 of 3: "},
+        {9000, 141, 141, u"The table was stopped in row 22 of 141: "},
+        {59926, 141, 141, u"The table was stopped in row 141 of 141: "},
+        {2, 20000, 1, u"The table was stopped in row 1 of 20,000: "},
+    };
+    for (const Case& c : cases) {
+        const std::u16string message = quorvel::stoppedTableMessage(c.sent, c.rows, c.columns);
+        EXPECT_EQ(message.substr(0, c.where.size()), c.where) << c.sent;
+        EXPECT_NE(message.find(u"nothing more was written"), std::u16string::npos);
+    }
+}
+
 }  // namespace

@@ -105,4 +105,37 @@ TEST(TableText, FragmentCountFormula) {
     EXPECT_EQ(quorvel::tableFragmentCount(3, -1), 8u);
 }
 
+// A sink that answers false ends the table right after that fragment, wherever it falls.
+TEST(TableText, ASinkThatAnswersFalseStopsAtThatFragment) {
+    const auto whole = fragments(3, 4);
+    for (const std::size_t stopAt : {std::size_t{1}, std::size_t{2}, std::size_t{17}, whole.size() - 1}) {
+        std::vector<std::string> got;
+        const bool finished = forEachTableFragment(3, 4, [&](const char* f) {
+            got.emplace_back(f);
+            return got.size() < stopAt;
+        });
+        EXPECT_FALSE(finished) << stopAt;
+        EXPECT_EQ(got, std::vector<std::string>(whole.begin(), whole.begin() + static_cast<long>(stopAt))) << stopAt;
+    }
+    std::size_t count = 0;
+    EXPECT_TRUE(forEachTableFragment(3, 4, [&](const char*) { return ++count > 0; }));
+    EXPECT_EQ(count, whole.size());
+}
+
+// Which row the n-th fragment belongs to, checked against the fragments themselves.
+TEST(TableText, RowOfEachFragment) {
+    for (const auto& [rows, columns] : {std::pair{3, 4}, {2, 0}, {12, 1}, {0, 5}}) {
+        const auto got = fragments(rows, columns);
+        std::uint64_t row = 0;
+        for (std::size_t n = 1; n <= got.size(); ++n) {
+            if (got[n - 1] == "\t<tr>\n\t\t" || got[n - 1] == "\t</table>") ++row;
+            EXPECT_EQ(quorvel::tableRowOfFragment(n, rows, columns), row) << rows << " x " << columns << " #" << n;
+        }
+        EXPECT_EQ(row, static_cast<std::uint64_t>(rows > 0 ? rows : 0) + 1);
+    }
+    EXPECT_EQ(quorvel::tableRowOfFragment(0, 3, 3), 0u);
+    EXPECT_EQ(quorvel::tableRowOfFragment(quorvel::tableFragmentCount(INT_MAX, INT_MAX) - 1, INT_MAX, INT_MAX),
+              static_cast<std::uint64_t>(INT_MAX));
+}
+
 }  // namespace

@@ -3,7 +3,10 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -12,6 +15,7 @@
 
 #include "commands/frmAbout.h"
 #include "commands/frmtable.h"
+#include "commands/insert_pacing.h"
 #include "commands/table_text.h"
 #include "controls.h"
 #include "editor.h"
@@ -89,6 +93,23 @@ TEST_F(WindowsTest, TableWindowAsSpecified) {
         EXPECT_EQ(::GetWindowLongW(combo, GWL_STYLE) & 3, CBS_DROPDOWN) << "editable text field";
     }
     EXPECT_TRUE(focusIn(create(table))) << "Create holds the focus";
+    // Beyond the specified controls, a progress bar for long tables: hidden, out of the tab
+    // order, left of Create and clear of it.
+    const HWND bar = ::GetDlgItem(table, frmtable::progressBar);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(_wcsicmp(standin::className(bar).c_str(), PROGRESS_CLASSW), 0);
+    EXPECT_FALSE(::IsWindowVisible(bar));
+    EXPECT_EQ(::GetWindowLongW(bar, GWL_STYLE) & WS_TABSTOP, 0);
+    RECT barRect{}, buttonRect{}, client{}, overlap{};
+    ::GetWindowRect(bar, &barRect);
+    ::GetWindowRect(create(table), &buttonRect);
+    ::GetClientRect(table, &client);
+    ::MapWindowPoints(table, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    EXPECT_FALSE(::IntersectRect(&overlap, &barRect, &buttonRect));
+    EXPECT_LT(barRect.right, buttonRect.left);
+    EXPECT_TRUE(barRect.top >= buttonRect.top && barRect.bottom <= buttonRect.bottom) << "level with Create";
+    EXPECT_TRUE(barRect.left >= client.left && barRect.bottom <= client.bottom);
+    EXPECT_EQ(::SendMessageW(bar, PBM_GETRANGE, FALSE, 0), quorvel::kProgressRange);
     // A focused button looks like the default one; away from it, none is.
     ::SendMessageW(table, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(rows(table)), TRUE);
     EXPECT_EQ(::GetWindowLongW(create(table), GWL_STYLE) & 0xF, BS_PUSHBUTTON) << "no default button";
@@ -152,7 +173,9 @@ TEST_F(WindowsTest, EachBoxComesRightAfterItsLabel) {
         EXPECT_EQ(text(before), caption);
     }
     using Child = std::pair<std::wstring, std::wstring>;
+    // The progress bar, hidden until a long table, follows Create, so no label names it.
     EXPECT_EQ(standin::childrenInZOrder(table), (std::vector<Child>{{L"Button", L"Create"},
+                                                                    {L"msctls_progress32", L""},
                                                                     {L"Static", L"Row"},
                                                                     {L"ComboBox", L""},
                                                                     {L"Static", L"Column"},
@@ -648,7 +671,8 @@ TEST_F(LayoutTest, TableWindowScalesWithItsFont) {
                  {frmtable::label1, 12, 30, 29, 13, true, false},
                  {frmtable::label2, 91, 30, 42, 13, true, false},
                  {frmtable::comboBox1, 13, 58, 58, 21, false, false},
-                 {frmtable::comboBox2, 94, 58, 64, 21, false, false}});
+                 {frmtable::comboBox2, 94, 58, 64, 21, false, false},
+                 {frmtable::progressBar, 13, 108, 58, 15, false, true}});
 }
 
 TEST_F(LayoutTest, AboutWindowScalesWithItsFont) {
@@ -666,6 +690,228 @@ TEST_F(LayoutTest, FontGrowsWithTheDpi) {
     const Cell cell = measure(table, font);
     // An 8-point font is about 8/72 inch high, whatever the DPI.
     EXPECT_NEAR(cell.cy, dpi() * 13 / 96, dpi() / 24);
+}
+
+// A table that takes seconds, as the biggest ones do in the editor: the view takes a few
+// milliseconds for each fragment.
+class WindowsLongTableTest : public WindowsTest {
+protected:
+    static constexpr int kRows = 20;
+    static constexpr int kColumns = 33;  // 2,022 fragments: over 6 s at 3 ms each
+    static constexpr DWORD kFragmentMs = 3;
+
+    void SetUp() override {
+        WindowsTest::SetUp();
+        ASSERT_TRUE(::SetWindowSubclass(editor.view(0), slowView, 1, kFragmentMs));
+    }
+    void TearDown() override {
+        ::RemoveWindowSubclass(editor.view(0), slowView, 1);
+        WindowsTest::TearDown();
+    }
+    HWND openFilled() {
+        const HWND table = openTable();
+        type(rows(table), std::to_wstring(kRows).c_str());
+        type(columns(table), std::to_wstring(kColumns).c_str());
+        return table;
+    }
+
+private:
+    static LRESULT CALLBACK slowView(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                     DWORD_PTR ms) noexcept {
+        if (message == quorvel::SCI_REPLACESEL) ::Sleep(static_cast<DWORD>(ms));
+        return ::DefSubclassProc(hwnd, message, wParam, lParam);
+    }
+};
+
+// Work on a thread of its own while the test's thread, the editor's, writes the table.
+class Beside {
+public:
+    explicit Beside(std::function<void(const std::atomic<bool>& done)> work) : work_(std::move(work)) {
+        thread_ = ::CreateThread(nullptr, 0, run, this, 0, nullptr);
+    }
+    ~Beside() { finish(); }
+    Beside(const Beside&) = delete;
+    Beside& operator=(const Beside&) = delete;
+    bool started() const noexcept { return thread_ != nullptr; }
+    // Tells the work to end and waits for it, for seconds at most.
+    void finish() {
+        done_ = true;
+        if (thread_ == nullptr) return;
+        EXPECT_EQ(::WaitForSingleObject(thread_, 10000), WAIT_OBJECT_0) << "the thread beside did not end";
+        ::CloseHandle(thread_);
+        thread_ = nullptr;
+    }
+
+private:
+    static DWORD WINAPI run(void* self) {
+        auto* beside = static_cast<Beside*>(self);
+        beside->work_(beside->done_);
+        return 0;
+    }
+    std::function<void(const std::atomic<bool>&)> work_;
+    std::atomic<bool> done_{false};
+    HANDLE thread_ = nullptr;
+};
+
+// A message sent from another thread, with a deadline of seconds; false when it ran out.
+bool sendWithin(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result = nullptr) {
+    DWORD_PTR answer = 0;
+    const bool answered = ::SendMessageTimeoutW(hwnd, message, wParam, lParam, SMTO_BLOCK, 5000, &answer) != 0;
+    if (result != nullptr) *result = static_cast<LRESULT>(answer);
+    return answered;
+}
+
+// Through all of a table of over 6 s the editor never looks hung, keys typed meanwhile do
+// nothing until the table is whole, and the bar shows and fills.
+TEST_F(WindowsLongTableTest, TheEditorKeepsAnsweringKeysWaitAndTheBarFills) {
+    const HWND table = openFilled();
+    const HWND bar = ::GetDlgItem(table, frmtable::progressBar);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(::IsWindowVisible(bar)) << "no bar before the table";
+    const HWND button = create(table);
+    ASSERT_TRUE(focusIn(button));
+
+    int samples = 0;
+    int hung = 0;
+    std::vector<LRESULT> positions;
+    bool keysPosted = false;
+    bool answeredLength = false;
+    // One thread asks only what Windows asks of a window to call it hung; another sends.
+    Beside watcher([&](const std::atomic<bool>& done) {
+        const HWND main = editor.mainWindow();
+        const DWORD began = ::GetTickCount();
+        while (!done && ::GetTickCount() - began < 20000) {
+            ::Sleep(200);
+            ++samples;
+            if (::IsHungAppWindow(main)) ++hung;
+        }
+    });
+    Beside sender([&](const std::atomic<bool>& done) {
+        const DWORD began = ::GetTickCount();
+        while (!done && ::GetTickCount() - began < 20000) {
+            ::Sleep(200);
+            LRESULT position = 0;
+            if (::IsWindowVisible(bar) && sendWithin(bar, PBM_GETPOS, 0, 0, &position)) positions.push_back(position);
+            if (!keysPosted && ::GetTickCount() - began > 1000) {
+                // Space on the focused Create would press it again, were anything dispatched.
+                keysPosted = ::PostMessageW(button, WM_KEYDOWN, VK_SPACE, 0x00390001) &&
+                             ::PostMessageW(button, WM_KEYUP, VK_SPACE, 0xC0390001);
+                // A question sent to the view is answered meanwhile, and changes nothing.
+                LRESULT length = 0;
+                answeredLength = sendWithin(editor.view(0), standin::SCI_GETLENGTH, 0, 0, &length) && length > 0;
+            }
+        }
+    });
+    ASSERT_TRUE(watcher.started() && sender.started());
+    const DWORD began = ::GetTickCount();
+    ::SendMessageW(button, BM_CLICK, 0, 0);
+    const DWORD took = ::GetTickCount() - began;
+    const std::string whole = testing_support::joined(testing_support::collectFragments(kRows, kColumns));
+    EXPECT_TRUE(editor.text(0) == whole) << "the table is whole before any key is taken: " << editor.text(0).size()
+                                         << " bytes, not " << whole.size();
+    EXPECT_FALSE(::IsWindow(table)) << "the window closes after the table";
+    watcher.finish();
+    sender.finish();
+
+    ASSERT_GT(took, 5500u) << "the table must take longer than Windows waits before it calls a thread hung";
+    EXPECT_GE(samples, 25);
+    EXPECT_EQ(hung, 0) << "IsHungAppWindow said TRUE in " << hung << " of " << samples << " samples";
+    EXPECT_TRUE(keysPosted);
+    EXPECT_TRUE(answeredLength) << "a message sent to the view is answered while the table goes in";
+    ASSERT_GE(positions.size(), 10u) << "the bar shows while the table goes in";
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    EXPECT_LT(positions.front(), 300) << "the bar shows early";
+    EXPECT_GT(positions.back(), 800) << "and fills";
+
+    settle(editor);
+    EXPECT_TRUE(editor.text(0) == whole) << "the keys pressed nothing afterwards either: " << editor.text(0).size()
+                                         << " bytes, not " << whole.size();
+    EXPECT_EQ(editor.replaceSelTexts(0).size(), quorvel::tableFragmentCount(kRows, kColumns)) << "one table";
+}
+
+// Another thread that changes the view while the table goes in stops it there: nothing more
+// is sent, nothing lands elsewhere, and the user is told where it stopped.
+TEST_F(WindowsLongTableTest, AViewChangedMeanwhileStopsTheTableAndTheUserIsTold) {
+    enum class Change { Document, Caret, Text, ReadOnly };
+    for (const Change change : {Change::Document, Change::Caret, Change::Text, Change::ReadOnly}) {
+        SCOPED_TRACE(static_cast<int>(change));
+        editor.setText(0, "");
+        editor.send(0, standin::SCI_SETREADONLY, 0);
+        editor.clearMessages();
+        const HWND view = editor.view(0);
+        const auto before = static_cast<LPARAM>(editor.send(0, standin::SCI_GETDOCPOINTER));
+        editor.send(0, standin::SCI_ADDREFDOCUMENT, 0, before);
+        const HWND table = openFilled();
+
+        LPARAM other = 0;
+        bool changed = false;
+        Beside changer([&](const std::atomic<bool>&) {
+            ::Sleep(1500);
+            switch (change) {
+                case Change::Document: {
+                    LRESULT created = 0;
+                    changed = sendWithin(view, standin::SCI_CREATEDOCUMENT, 0, 0, &created) && created != 0 &&
+                              sendWithin(view, standin::SCI_SETDOCPOINTER, 0, created);
+                    other = static_cast<LPARAM>(created);
+                    break;
+                }
+                case Change::Caret:
+                    changed = sendWithin(view, standin::SCI_GOTOPOS, 0, 0);
+                    break;
+                case Change::Text:
+                    changed = sendWithin(view, standin::SCI_APPENDTEXT, 1, reinterpret_cast<LPARAM>("!"));
+                    break;
+                case Change::ReadOnly:
+                    changed = sendWithin(view, standin::SCI_SETREADONLY, 1, 0);
+                    break;
+            }
+        });
+        ASSERT_TRUE(changer.started());
+        {
+            MessageBoxWatcher watcher(table);
+            ::SendMessageW(create(table), BM_CLICK, 0, 0);
+            changer.finish();
+            ASSERT_TRUE(changed) << "the other thread's message was answered";
+            ASSERT_EQ(watcher.count(), 1);
+            const auto sent = editor.replaceSelTexts(0);
+            const auto all = testing_support::collectFragments(kRows, kColumns);
+            ASSERT_LT(sent.size(), all.size()) << "stopped";
+            EXPECT_EQ(sent, std::vector<std::string>(all.begin(), all.begin() + static_cast<long>(sent.size())));
+            const std::wstring where = L"The table was stopped in row " +
+                                       std::to_wstring(quorvel::tableRowOfFragment(sent.size(), kRows, kColumns)) +
+                                       L" of 20: ";
+            EXPECT_EQ(watcher.lastText().substr(0, where.size()), where)
+                << std::string(watcher.lastText().begin(), watcher.lastText().end());
+
+            const std::string written = testing_support::joined(sent);
+            if (change == Change::Document) {
+                EXPECT_EQ(editor.text(0), "") << "nothing lands in the other document";
+                editor.send(0, standin::SCI_SETDOCPOINTER, 0, before);
+                editor.send(0, standin::SCI_RELEASEDOCUMENT, 0, other);
+            }
+            const std::string now = editor.text(0);
+            switch (change) {
+                case Change::Document:
+                case Change::ReadOnly:
+                    EXPECT_EQ(now, written);
+                    break;
+                case Change::Caret:
+                    EXPECT_EQ(now, written) << "the caret moved, no text added";
+                    EXPECT_EQ(editor.caret(0), 0);
+                    break;
+                case Change::Text:
+                    EXPECT_EQ(now, written + "!") << "what the other sender did stays";
+                    break;
+            }
+        }
+        editor.send(0, standin::SCI_RELEASEDOCUMENT, 0, before);
+        ASSERT_TRUE(::IsWindow(table)) << "the window stays, with the counts";
+        EXPECT_EQ(text(rows(table)), std::to_wstring(kRows));
+        EXPECT_EQ(text(columns(table)), std::to_wstring(kColumns));
+        EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(table, frmtable::progressBar))) << "the bar goes with the table";
+        ::DestroyWindow(table);
+        settle(editor);
+    }
 }
 
 }  // namespace

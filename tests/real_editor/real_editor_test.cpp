@@ -7,13 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "real_editor/driver.h"
+#include "screenshot.h"
 #include "wine_support.h"
 
 namespace {
@@ -196,6 +200,11 @@ protected:
         EXPECT_NE(ini.find(written), std::string::npos) << ini;
     }
 
+public:
+    static DWORD editorProcess() { return editor->process(); }
+    static HWND editorMain() { return editor->main(); }
+
+protected:
     static std::unique_ptr<Editor> editor;
     static std::size_t seenUpTo;     // the watch's sightings that earlier checks accounted for
     static std::set<HWND> expected;  // windows the running check opened or waits for
@@ -607,6 +616,159 @@ TEST_F(FirstEditor, AltF4AndTheCloseBoxCloseEachWindow) {
         EXPECT_TRUE(gone(byMouse)) << "wait 'the close box closes it' ran out";
     }
     EXPECT_EQ(editor->text(0), "untouched");
+}
+
+// What Windows asks of a window to call it hung, asked of the editor's main window every
+// 200 ms on a thread of the driver's own, for as long as the watch lives.
+class HungWatch {
+public:
+    explicit HungWatch(HWND main)
+        : thread_([this, main] {
+              while (!stop_) {
+                  ::Sleep(200);
+                  ++samples_;
+                  if (::IsHungAppWindow(main)) ++hung_;
+              }
+          }) {}
+    ~HungWatch() { finish(); }
+    HungWatch(const HungWatch&) = delete;
+    HungWatch& operator=(const HungWatch&) = delete;
+    void finish() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    int samples() const noexcept { return samples_; }
+    int hung() const noexcept { return hung_; }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<int> samples_{0}, hung_{0};
+    std::thread thread_;
+};
+
+// How many colours the screen shows inside the window's rectangle: one for a plain
+// background, more where a control is drawn.
+std::size_t coloursShown(HWND window) {
+    RECT r{};
+    ::GetWindowRect(window, &r);
+    HDC screen = ::GetDC(nullptr);
+    std::set<COLORREF> colours;
+    for (LONG y = r.top; y < r.bottom; y += 2)
+        for (LONG x = r.left; x < r.right; x += 2) colours.insert(::GetPixel(screen, x, y));
+    ::ReleaseDC(nullptr, screen);
+    return colours.size();
+}
+
+// Has the editor open `file` by its NPPM_DOOPEN, sent from this process with the path written
+// into the editor's memory; false when the editor did not answer in time.
+bool openFromElsewhere(const std::wstring& file) {
+    constexpr UINT NPPM_DOOPEN = 0x400 + 1000 + 77;
+    const HANDLE process = ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, RealEditor::editorProcess());
+    if (process == nullptr) return false;
+    const SIZE_T bytes = (file.size() + 1) * sizeof(wchar_t);
+    void* const remote = ::VirtualAllocEx(process, nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    DWORD_PTR opened = 0;
+    const bool answered =
+        remote != nullptr && ::WriteProcessMemory(process, remote, file.c_str(), bytes, nullptr) &&
+        ::SendMessageTimeoutW(RealEditor::editorMain(), NPPM_DOOPEN, 0, reinterpret_cast<LPARAM>(remote), SMTO_NORMAL,
+                              real_editor::kPatience, &opened) != 0;
+    if (remote != nullptr) ::VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    ::CloseHandle(process);
+    return answered && opened != 0;
+}
+
+// The biggest tables take seconds in the editor, a fragment being a round trip through the
+// editor and Wine: 75 x 75 is 17,027 of them.
+constexpr int kLongSide = 75;
+constexpr int kProgressBar = 106;
+bool longTablesHere() { return architecture != "arm64" && release == "8.9.7"; }
+constexpr const char* kLongTablesElsewhere =
+    "tables of seconds run in the current release on x86 and x64: emulated ARM64 would take minutes for one, and "
+    "the older releases' lanes run one after the other";
+
+// Through a table of seconds the editor never looks hung, keys typed meanwhile wait for the
+// table, and the Table window shows how far it has come.
+TEST_F(FirstEditor, ALongTableKeepsTheEditorAnsweringAndShowsItsProgress) {
+    if (!longTablesHere()) GTEST_SKIP() << kLongTablesElsewhere;
+    ASSERT_EQ(editor->currentScintilla(), 0);
+    editor->setText(0, "");
+    const HWND t = open(L"Create Table", L"Table");
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(real_editor::bringToFront(t)) << "wait 'the Table window comes to the front' ran out";
+    ASSERT_TRUE(waitFor([t] { return focusedControl(t) == kCreate; })) << "Create holds the focus";
+    const HWND bar = real_editor::findDescendant(t, kProgressBar);
+    ASSERT_NE(bar, nullptr) << "the window has its progress bar";
+    HungWatch watch(editor->main());
+    const auto began = std::chrono::steady_clock::now();
+    real_editor::setWindowText(::GetDlgItem(t, kRows), std::to_wstring(kLongSide));
+    real_editor::setWindowText(::GetDlgItem(t, kColumns), std::to_wstring(kLongSide));
+    real_editor::pressKey(VK_SPACE);  // on the focused Create
+    ASSERT_TRUE(waitFor([bar] { return ::IsWindowVisible(bar) != FALSE; }))
+        << "wait 'the bar shows while the table goes in' ran out";
+    // The screen shows it: mid-table, the bar is drawn (its frame, track and fill).
+    real_editor::pump(400);
+    EXPECT_GE(coloursShown(bar), 2u) << "the screen shows the bar";
+    const std::wstring shot = folder() + L"\\table-mid-way.bmp";
+    EXPECT_TRUE(standin::saveWindowImage(t, shot)) << "the screenshot is kept beside the editor";
+    // Keys typed now wait for the table: Space on the focused Create would start another.
+    real_editor::pressKey(VK_SPACE);
+    EXPECT_TRUE(::IsWindow(t) && ::IsWindowVisible(bar)) << "the table is still going in";
+    ASSERT_TRUE(waitFor([t] { return !::IsWindow(t); }, 120000)) << "wait 'the table is whole' ran out";
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+    watch.finish();
+    std::printf("a %d x %d table took %lld ms; IsHungAppWindow TRUE in %d of %d samples\n", kLongSide, kLongSide,
+                static_cast<long long>(took.count()), watch.hung(), watch.samples());
+    ASSERT_GT(took.count(), 5500) << "the table must take longer than Windows waits before it calls a thread hung";
+    EXPECT_EQ(watch.hung(), 0) << "IsHungAppWindow said TRUE in " << watch.hung() << " of " << watch.samples();
+    // The key waited in the queue: nothing pressed Create again. It is taken once the table
+    // is whole and the window gone, by the focus then, the view, as Windows too gives a
+    // queued key to the focus at the time it is taken: a space after the table.
+    const std::string whole = table(kLongSide, kLongSide) + " ";
+    ASSERT_TRUE(waitFor([&whole] { return editor->text(0).size() >= whole.size(); }))
+        << "wait 'the key typed meanwhile is taken after the table' ran out";
+    const std::string text = editor->text(0);
+    EXPECT_TRUE(text == whole) << "the table exact, then the key: " << text.size() << " bytes, not " << whole.size();
+    EXPECT_EQ(editor->sendView(0, SCI_GETCURRENTPOS), static_cast<LRESULT>(whole.size()));
+    editor->setText(0, "");
+}
+
+// A file opened from another process while a table goes in, as a second editor started on
+// it does, stops the table: the user is told where, the file gets none of it, and what was
+// written stays where it was.
+TEST_F(FirstEditor, AFileOpenedMeanwhileStopsTheTable) {
+    if (!longTablesHere()) GTEST_SKIP() << kLongTablesElsewhere;
+    const int closeDocument = commandAt(L"File>Close");
+    ASSERT_NE(closeDocument, 0);
+    ASSERT_EQ(editor->currentScintilla(), 0);
+    const std::wstring file = folder() + L"\\opened-meanwhile.txt";
+    testing_support::writeBytes(file, "opened from elsewhere\n");
+    editor->setText(0, "");
+    const HWND t = open(L"Create Table", L"Table");
+    ASSERT_NE(t, nullptr);
+    create(t, std::to_wstring(kLongSide).c_str(), std::to_wstring(kLongSide).c_str());
+    const HWND bar = real_editor::findDescendant(t, kProgressBar);
+    ASSERT_TRUE(waitFor([bar] { return ::IsWindowVisible(bar) != FALSE; })) << "wait 'the table is going in' ran out";
+    // The editor's own message for opening a file, sent from this process, as another
+    // program would: the path in memory of the editor's.
+    ASSERT_TRUE(openFromElsewhere(file)) << "wait 'the editor opens the file while the table goes in' ran out";
+    ASSERT_TRUE(::IsWindow(t)) << "the file opened while the table went in";
+    const HWND box = messageBox(t);
+    ASSERT_NE(box, nullptr) << "the user is told the table stopped";
+    const std::string told = narrow(real_editor::messageBoxText(box));
+    EXPECT_EQ(told.rfind("The table was stopped in row ", 0), 0u) << told;
+    EXPECT_TRUE(real_editor::dismiss(box)) << "wait 'the message closes' ran out";
+    EXPECT_EQ(editor->text(0), "opened from elsewhere\n") << "the opened file holds none of the table";
+    editor->command(closeDocument);
+    const std::string written = editor->text(0);
+    const std::string whole = table(kLongSide, kLongSide);
+    EXPECT_FALSE(written.empty());
+    EXPECT_LT(written.size(), whole.size()) << "stopped";
+    EXPECT_EQ(whole.compare(0, written.size(), written), 0) << "what was written is the table's beginning";
+    ASSERT_TRUE(::IsWindow(t)) << "the window stays, with its counts";
+    EXPECT_EQ(windowText(::GetDlgItem(t, kRows)), std::to_wstring(kLongSide));
+    editor->setText(0, "");
+    editor->sendView(0, SCI_SETSAVEPOINT);
+    ::DeleteFileW(file.c_str());
 }
 
 TEST_F(FirstEditor, WindowsFollowTheEditorsTheme) { checkTheme(startedDark()); }
