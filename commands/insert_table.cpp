@@ -112,6 +112,36 @@ bool viewUnchangedWhileRetrieving(HWND view) noexcept {
     return ::IsWindow(view) && stateOf(view) == before && ::SendMessageW(view, SCI_GETREADONLY, 0, 0) == 0;
 }
 
+// Time, not a count of fragments, decides when to pause: in the editor a fragment costs a
+// hundred times what it does in a bare view. The clock is read at every 8th fragment, off
+// the path each fragment takes, which stays as short as a plain loop's.
+constexpr unsigned kFragmentsPerClockRead = 8;
+
+class Pauses {
+public:
+    Pauses(HWND view, std::uint64_t total, InsertProgress* progress) noexcept
+        : view_(view), total_(total), progress_(progress), pacing_(::GetTickCount64()) {}
+
+    // After `more` fragments: false when the table is to stop, the view changed meanwhile.
+    bool afterMore(unsigned more) noexcept {
+        sent_ += more;
+        const std::uint64_t now = ::GetTickCount64();
+        if (!pacing_.due(now)) return true;
+        if (progress_ != nullptr && pacing_.showsProgress(now)) progress_->show(sent_, total_);
+        const bool unchanged = viewUnchangedWhileRetrieving(view_);
+        pacing_.retrieved(::GetTickCount64());
+        return unchanged;
+    }
+    std::uint64_t sent() const noexcept { return sent_; }
+
+private:
+    HWND view_;
+    std::uint64_t total_;
+    InsertProgress* progress_;
+    InsertPacing pacing_;
+    std::uint64_t sent_ = 0;
+};
+
 }  // namespace
 
 InsertResult InsertTable(HWND view, std::int32_t rows, std::int32_t columns, InsertProgress* progress) noexcept {
@@ -130,24 +160,22 @@ InsertResult InsertTable(HWND view, std::int32_t rows, std::int32_t columns, Ins
     SuspendedPainting painting(view, shown);
     if (inVirtualSpace) fillVirtualSpace(view, main);
 
-    // Time, not a count of fragments: in the editor a fragment costs a hundred times what it
-    // does in a bare view.
-    const std::uint64_t total = tableFragmentCount(rows, columns);
-    std::uint64_t sent = 0;
-    InsertPacing pacing(::GetTickCount64());
-    const bool whole = forEachTableFragment(rows, columns, [&](const char* fragment) noexcept {
-        const bool last = fragment == kTableClose;
-        if (last) painting.resume();
-        ::SendMessageW(view, SCI_REPLACESEL, 0, reinterpret_cast<LPARAM>(fragment));
-        ++sent;
-        const std::uint64_t now = ::GetTickCount64();
-        if (last || !pacing.due(now)) return true;
-        if (progress != nullptr && pacing.showsProgress(now)) progress->show(sent, total);
-        const bool unchanged = viewUnchangedWhileRetrieving(view);
-        pacing.retrieved(::GetTickCount64());
-        return unchanged;
-    });
-    return {whole ? InsertOutcome::Written : InsertOutcome::Stopped, sent};
+    Pauses pauses(view, tableFragmentCount(rows, columns), progress);
+    const bool whole = forEachTableFragment(
+        rows, columns,
+        [view, &painting, &pauses, countdown = kFragmentsPerClockRead](const char* fragment) mutable noexcept {
+            if (fragment == kTableClose) {
+                painting.resume();
+                ::SendMessageW(view, SCI_REPLACESEL, 0, reinterpret_cast<LPARAM>(fragment));
+                return true;
+            }
+            ::SendMessageW(view, SCI_REPLACESEL, 0, reinterpret_cast<LPARAM>(fragment));
+            if (--countdown != 0) return true;
+            countdown = kFragmentsPerClockRead;
+            return pauses.afterMore(kFragmentsPerClockRead);
+        });
+    return {whole ? InsertOutcome::Written : InsertOutcome::Stopped,
+            whole ? tableFragmentCount(rows, columns) : pauses.sent()};
 }
 
 }  // namespace quorvel

@@ -250,10 +250,15 @@ class CheckReleaseTest(unittest.TestCase):
         with open(os.path.join(DIST, "Quorvel-%s.buildinfo" % VERSION), encoding="utf-8") as f:
             record = f.read()
         for needed in ("Commit: ", "Source-Date-Epoch: ", "Zig-Archive-SHA256: ", "Zlib-Runtime: ",
-                       "Windres-Preprocessors: i686-w64-mingw32-gcc-posix = /", "  c++abi.lib", "  compiler_rt.lib",
+                       "Windres-Preprocessors: i686-w64-mingw32-gcc-posix = /", " c++abi.lib,", " compiler_rt.lib,",
                        " g++-mingw-w64-i686-posix (= ", " binutils-mingw-w64-x86-64 (= ", " mingw-w64-common (= ",
                        " python3.11 (= ", " zlib1g"):
             self.assertIn(needed, record)
+        # Zig's runtime libraries by name only: their bytes hold the build's path and a random
+        # name, so two builds of one release would never agree on them.
+        runtime = [l for l in record.splitlines() if l.startswith("Zig-Runtime-Libraries: ")]
+        self.assertEqual(len(runtime), 1)
+        self.assertNotRegex(record, r"\b[0-9a-f]{64}  \S+\.lib\b")
         self.assertNotIn("(not installed)", record)
         self.assertNotIn("(no arm64 link inputs", record)
         # The Zig binary's hash is measured from the file, not copied from set-up's pin.

@@ -7,7 +7,8 @@ section fails, and so does a section no DLL needs. Zig's compiler_rt is one obje
 carries code from elsewhere: each of its functions the map shows is traced to the Zig
 source that defines it (BUILD/third_party/zig-*/lib), and where that source says it was
 ported from musl, musl's notice is needed, and so is every copyright line of the musl
-sources it names."""
+sources it names; where it says it was ported from LLVM's compiler-rt, the notices must name
+it among the functions LLVM's licence covers."""
 import glob
 import os
 import re
@@ -147,6 +148,35 @@ def musl_origins(text, lib):
     return origins
 
 
+def llvm_ports(text, lib):
+    """The functions of compiler_rt the arm64 map shows whose Zig source, or a compiler_rt
+    source it imports, says it was ported from LLVM's compiler-rt (a link to llvm-project's
+    or llvm-mirror's compiler-rt), by exported name."""
+    own, imports, exported = set(), {}, {}
+    for path in glob.glob(os.path.join(lib, "compiler_rt", "*.zig")):
+        module = "compiler_rt.%s" % os.path.splitext(os.path.basename(path))[0]
+        with open(path, encoding="utf-8") as f:
+            source = f.read()
+        if re.search(r"(llvm-project|llvm-mirror)/\S*compiler-rt", source):
+            own.add(module)
+        imports[module] = {"compiler_rt.%s" % m for m in re.findall(r'@import\("(?:\./)?(\w+)\.zig"\)', source)}
+        for _, name in re.findall(r'@export\(\s*&?(\w+)\s*,\s*\.\{\s*\.name\s*=\s*"([^"]+)"', source):
+            exported.setdefault(name, module)
+    ported = set()
+    for function in compiler_rt_functions(text):
+        seen, todo = set(), [exported.get(function)]
+        while todo:
+            m = todo.pop()
+            if m is None or m in seen:
+                continue
+            seen.add(m)
+            if m in own:
+                ported.add(function)
+                break
+            todo.extend(imports.get(m, ()))
+    return ported
+
+
 def musl_notices(origins, lib):
     """The copyright lines the notices need for those musl sources, musl's own first."""
     musl = os.path.join(lib, "libc", "musl")
@@ -215,6 +245,13 @@ def mismatches(maps, notices):
         for line in musl_notices(musl_origins(maps["arm64"], lib), lib):
             if flat(line) not in flat(notices):
                 problems.append("arm64: carries code under \"%s\", which THIRD-PARTY-NOTICES does not hold" % line)
+        # Functions ported from LLVM's compiler-rt are named where the notices say that
+        # LLVM's licence covers them too.
+        llvm = re.search(r"ported from LLVM's compiler-rt(.*?)covers these functions too", flat(notices))
+        for function in sorted(llvm_ports(maps["arm64"], lib)):
+            if llvm is None or not re.search(r"(?<!\w)%s(?!\w)" % re.escape(function), llvm.group(1)):
+                problems.append("arm64: carries %s, ported from LLVM's compiler-rt, which THIRD-PARTY-NOTICES does "
+                                "not name as such" % function)
     return problems
 
 
@@ -274,6 +311,24 @@ class NoticesTest(unittest.TestCase):
                 self.assertTrue(any(holder in p for p in mismatches(self.maps, cut)), holder)
         section = re.sub(r"^=+\n\d+\. %s \([^)]*\)\n=+$" % re.escape(MUSL), "", self.notices, flags=re.M)
         self.assertTrue(any(MUSL in p and "does not name" in p for p in mismatches(self.maps, section)))
+
+    def test_compiler_rt_is_traced_to_llvm(self):
+        # The functions the review found ported from LLVM's compiler-rt are among those
+        # traced, through the source they import (adddf3.zig's code is addf3.zig's), and
+        # one the notices leave unnamed is missed.
+        ported = llvm_ports(self.maps["arm64"], zig_lib(BUILD))
+        for function in ("__adddf3", "__divsf3", "__divdf3", "__mulsf3", "__modti3", "__powisf2"):
+            self.assertIn(function, ported)
+        self.assertNotIn("cos", ported, "musl's, not LLVM's")
+        self.assertEqual(llvm_ports("", zig_lib(BUILD)), set())
+        for function in ("__mulsf3", "__powisf2"):
+            with self.subTest(function):
+                cut = self.notices.replace(function + ",", "").replace(function + " ", "")
+                self.assertNotEqual(cut, self.notices)
+                self.assertIn("arm64: carries %s, ported from LLVM's compiler-rt, which THIRD-PARTY-NOTICES does not "
+                              "name as such" % function, mismatches(self.maps, cut))
+        cut = self.notices.replace("covers these functions too", "")
+        self.assertTrue(any("__adddf3, ported from LLVM" in p for p in mismatches(self.maps, cut)))
 
     def test_a_gdtoa_member_needs_its_notice(self):
         # The arm64 map with a gdtoa member taken in, as libc++abi's default terminate

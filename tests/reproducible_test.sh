@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # reproducible_test.sh: the packages built again from a copy of the sources at another
 # path, with another umask, time zone and parallelism, are byte for byte those in dist/.
-# Reuses the tool chains set-up made. Names the first file and offset that differ.
+# Reuses the tool chains set-up made, but for Zig's cache. Names the first file and offset that
+# differ.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 copy=$top/build/reproduce/elsewhere/Quorvel
@@ -9,8 +10,15 @@ copy=$top/build/reproduce/elsewhere/Quorvel
 rm -rf "$top/build/reproduce" && mkdir -p "$copy/build"
 # The sources as they stand, without the build tree; the tool chains by link.
 (cd "$top" && git ls-files -z | tar --null -T - -cf -) | tar -C "$copy" -xf - || exit 1
-ln -s "$top/build/third_party" "$copy/build/third_party"
-epoch=${SOURCE_DATE_EPOCH:-$(git -C "$top" log -1 --format=%ct)}
+# The tool chains by link, but a Zig cache of its own, empty: Zig's runtime built again at
+# another path must not change a byte of dist/, the build record included.
+mkdir -p "$copy/build/third_party/zig-cache"
+for f in "$top"/build/third_party/*; do
+  [ "$(basename "$f")" = zig-cache ] || ln -s "$f" "$copy/build/third_party/"
+done
+# The time dist/'s build record names: the version's record, or the commit's.
+epoch=$(/usr/bin/python3 "$top/tools/release/buildinfo.py" epoch "$top"/dist/*.buildinfo) \
+  || { echo "reproducible: $epoch"; exit 1; }
 # The copy is no git checkout: it is told the commit dist/'s build record names.
 commit=$(sed -n 's/^Commit: //p' "$top"/dist/*.buildinfo)
 [ -n "$commit" ] || { echo "reproducible: dist/ has no build record naming its commit"; exit 1; }

@@ -89,6 +89,16 @@ commit=$("$py" tools/release/buildinfo.py commit)
 short=${commit:0:7}${commit:40}  # as verify-release labels the build
 expect "the release itself, whatever the caller's flags and time" "$out" \
   "$downloads/same/Quorvel-$version-x64.zip: identical to the build of $short"
+# Each download against the record of every release, by its own bytes.
+expect "a changed zip is no release the record holds" "$out" \
+  "$downloads/header/Quorvel-$version-x64.zip: it is no zip releases.json records"
+if [ -n "$("$py" tools/release/record.py epoch "$version")" ]; then
+  expect "the release itself is the record's" "$out" \
+    "$downloads/same/Quorvel-$version-x64.zip: the x64 zip of $version, as releases.json records it"
+else
+  expect "a version not recorded yet is not vouched for by the record" "$out" \
+    "$downloads/same/Quorvel-$version-x64.zip: it is no zip releases.json records"
+fi
 expect "the same files zipped otherwise" "$out" \
   "$downloads/rezipped/Quorvel-$version-x64.zip: DIFFERS from the build of $short: the zip differs from byte"
 expect "a changed notice beside the same DLL" "$out" "holds a byte-identical Quorvel.dll, but not the build's LICENSE"
@@ -114,6 +124,10 @@ sed 's/^Zlib-Runtime: .*/Zlib-Runtime: 1.3.1/' "$record" >"$downloads/header/Quo
 out=$(bash tools/verify-release.sh "$downloads"/header/Quorvel-$version-x64.zip 2>&1)
 expect_rc "a changed zip built with other tools" $? 1
 expect "the other tools are named" "$out" "the release had Zlib-Runtime: 1.3.1"
+# In one line, as information, the difference of tools beside the verdict of the zip.
+[ "$(grep -c "^build record: this machine's tools are not the release's" <<<"$out")" = 1 ] \
+  && [ "$(grep -c 'Zlib-Runtime' <<<"$out")" = 1 ] && echo "ok: the tools' difference in one line" \
+  || { echo "FAIL: the tools' difference is not one line in:"; echo "$out"; fails=$((fails + 1)); }
 expect "the difference is not laid on the source" "$out" "this does not show that the source differs"
 
 # A record of another commit, with the same tools: that is what is said, not the tools.

@@ -5,7 +5,8 @@ set -u
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 command -v clang-format-14 >/dev/null || { echo "check-format: clang-format-14 is not installed: run tools/setup.sh"; exit 1; }
-mapfile -t files < <(git ls-files '*.cpp' '*.h' '*.c')
+# Tracked files and new ones not yet added alike; what .gitignore leaves out (build/) is not ours.
+mapfile -t files < <(git ls-files --cached --others --exclude-standard '*.cpp' '*.h' '*.c' | sort -u)
 [ ${#files[@]} -gt 0 ] || { echo "check-format: no sources found (not a git checkout?)"; exit 1; }
 bad=()
 for f in "${files[@]}"; do

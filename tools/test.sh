@@ -40,9 +40,10 @@ arm64_second='^(wine_Windows|wine_Plugin|wine_CommandTable)$'
 lane arm64-3 arm64 arm64 -- -E "$arm64_first|$arm64_second"
 lane arm64-2 arm64 arm64 -- -R "$arm64_second"
 lane arm64 arm64 arm64 -- -R "$arm64_first"
-# The packages as released: the release checks, the same bytes built again from a copy
-# elsewhere, and the readers' check of a downloaded zip.
-run release bash -c 'bash tools/release/package.sh && /usr/bin/python3 tests/check_release_test.py dist \
+# The packages as released: held to the record of every release, the release checks, the
+# same bytes built again from a copy elsewhere, and the readers' check of a downloaded zip.
+run release bash -c 'bash tools/release/package.sh && bash tests/release_record_test.sh \
+  && /usr/bin/python3 tests/release_record_unit_test.py && /usr/bin/python3 tests/check_release_test.py dist \
   && bash tests/reproducible_test.sh && bash tests/verify_release_test.sh'
 # The plugin inside Notepad++ itself, when QUORVEL_NOTEPADPP names the editor's zips.
 run real-editor bash -c 'bash tests/real_editor_lane_test.sh && bash tools/real-editor.sh'

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# verify-release.sh [RECORD] ZIP...: says whether each published ZIP is byte for byte the one
-# this checkout builds. Check out the release's commit first; run as root on Debian 12 (it
+# verify-release.sh [RECORD] ZIP...: says whether each published ZIP is one that releases.json
+# records, and whether it is byte for byte the one this checkout builds. Check out the release's
+# commit (or any later one that builds the same DLLs) first; run as root on Debian 12 (it
 # runs set-up, which installs packages system-wide). RECORD is the release's build record,
 # Quorvel-VERSION.buildinfo, by default the one beside the first ZIP: this machine's tools
 # are compared with it first.
@@ -89,8 +90,8 @@ else
        tools=$(grep -v '^commit: ' <<<"$differences")
        [ -z "$other_commit" ] || echo "build record: $other_commit ($record)"
        if [ -n "$tools" ]; then
-         echo "build record: this machine differs from the release's ($record):"
-         sed 's/^tools: /  /' <<<"$tools"
+         # Information, in one line: other tools may make other bytes of the same source.
+         echo "build record: this machine's tools are not the release's ($record): $(sed 's/^tools: //' <<<"$tools" | paste -sd ';' | sed 's/;/; /g')"
          tools_differ=1
        fi ;;
     *) echo "build record: $differences"; tools_differ=1 ;;
@@ -99,6 +100,9 @@ fi
 
 status=0
 for n in "${!zips[@]}"; do
+  # Against the record of every release in the tree, by the zip's own SHA-256.
+  found=$("$py" "$top/tools/release/record.py" find "${copies[$n]}") || status=1
+  echo "${zips[$n]}: $found"
   "$py" "$top/tools/release/compare-zip.py" "${copies[$n]}" "$private/dist" "$label" "${zips[$n]}" && continue
   status=1
   if [ -n "$other_commit" ]; then

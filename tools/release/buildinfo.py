@@ -11,8 +11,8 @@ the bytes of the DLLs and the zips, in the manner of a Debian .buildinfo file.
 
 COMMIT is the commit's full hash, with " with uncommitted changes" when the work tree had
 them. The Python and zlib are the ones running this script: the ones that pack the zips.
-BUILDS (default build/) holds the builds whose arm64 link inputs are recorded: the Zig
-runtime libraries that link took, as the compiler wrapper listed them beside the DLL.
+BUILDS (default build/) holds the builds whose arm64 link inputs are recorded: the names of
+the Zig runtime libraries that link took, as the compiler wrapper listed them beside the DLL.
 """
 import hashlib
 import os
@@ -58,14 +58,17 @@ def zig_binary():
 
 
 def zig_runtime(builds):
-    """One line a Zig runtime library the arm64 link took, with its SHA-256."""
+    """The Zig runtime libraries the arm64 link took, by name. Not their bytes: Zig builds
+    them from its own sources (the pinned package above) with the checkout's path and a
+    random temporary name in their debug information, so no two builds agree on them, while
+    the DLL they link into does."""
     listed = os.path.join(builds, "arm64", "plugins", "Quorvel", "Quorvel.inputs")
     try:
         with open(listed, encoding="utf-8") as f:
-            lines = sorted(" %s" % l.strip() for l in f if l.strip())
+            names = sorted(l.split()[-1] for l in f if l.strip())
     except OSError:
-        return [" (no arm64 link inputs at %s)" % os.path.relpath(listed, TOP)]
-    return lines or [" (the arm64 link took no Zig runtime library)"]
+        return "(no arm64 link inputs at %s)" % os.path.relpath(listed, TOP)
+    return ", ".join(names) or "(the arm64 link took no Zig runtime library)"
 
 
 def dpkg_versions(arch):
@@ -113,8 +116,9 @@ def environment(builds):
         "Zig-Archive-SHA256: %s" % p["zig_tgz_sha256"],
         "Zig-Binary-SHA256: %s" % zig_binary(),
         "Windres-Preprocessors: %s" % ", ".join(preprocessors),
-        "Zig-Runtime-SHA256:",
-    ] + zig_runtime(builds) + ["Installed-Build-Depends:"]
+        "Zig-Runtime-Libraries: %s" % zig_runtime(builds),
+        "Installed-Build-Depends:",
+    ]
     return lines + dpkg_versions(arch)
 
 

@@ -66,7 +66,9 @@ def verdict(published, dist, label, shown):
     try:
         their_entries = entries_of(theirs)
     except Unreadable as e:
-        return False, head + "it cannot be read as a zip (%s)" % e
+        # The reason is a whole clause already ("it cannot be read as a zip: ...").
+        reason = str(e)
+        return False, head + (reason if reason.startswith("it ") else "as a zip, %s" % reason)
     built, why = built_for(their_entries, shown, dist)
     if built is None:
         return False, "%s: %s" % (shown, why)

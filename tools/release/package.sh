@@ -3,8 +3,9 @@
 # installs them (Quorvel.dll, with LICENSE and THIRD-PARTY-NOTICES, at the root of a zip),
 # with the plugin-list entries dist/plugin-list-ARCH.json, the build record
 # dist/Quorvel-VERSION.buildinfo and dist/SHA256SUMS over the zips, the entries and the record.
-# The same commit gives the same bytes anywhere: the zips take their time from the commit
-# (SOURCE_DATE_EPOCH when set, else the commit's own time).
+# One version gives the same bytes anywhere, from any commit whose DLLs are its: the zips take
+# their time from the version's record in releases.json, or, for a version not released
+# yet, from SOURCE_DATE_EPOCH when set, else the commit's own time.
 #   QUORVEL_RELEASE_BASE  where the zips are published; the entries' download addresses
 #                         are built from it (default: the project's release page for the version)
 #   package.sh [BUILD-DIR [DIST-DIR]]  (defaults: build, dist)
@@ -14,9 +15,18 @@ builds=${1:-$top/build}
 dist=${2:-$top/dist}
 version=$(sed -n 's/^project(Quorvel VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
 [ -n "$version" ] || { echo "package: no version in CMakeLists.txt's project()" >&2; exit 1; }
-if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+# A released version takes its time from its record, whatever commit builds it; a version
+# not released yet takes the commit's.
+recorded=$(/usr/bin/python3 "$top/tools/release/record.py" epoch "$version") \
+  || { echo "package: $recorded" >&2; exit 1; }
+if [ -n "$recorded" ]; then
+  [ -z "${SOURCE_DATE_EPOCH:-}" ] || [ "$SOURCE_DATE_EPOCH" = "$recorded" ] \
+    || { echo "package: SOURCE_DATE_EPOCH is $SOURCE_DATE_EPOCH, but releases.json records $recorded for $version" >&2; exit 1; }
+  SOURCE_DATE_EPOCH=$recorded
+elif [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
   SOURCE_DATE_EPOCH=$(git -C "$top" log -1 --format=%ct 2>/dev/null) \
-    || { echo "package: not a git checkout: set SOURCE_DATE_EPOCH to the commit's time" >&2; exit 1; }
+    || { echo "package: not a git checkout, and $version is not in releases.json: set SOURCE_DATE_EPOCH" \
+      "to the commit's time" >&2; exit 1; }
 fi
 base=${QUORVEL_RELEASE_BASE:-https://github.com/quorvel/Quorvel/releases/download/v$version}
 # Debian's Python, with Debian's pefile and jsonschema, whatever else is on PATH.
