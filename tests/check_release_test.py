@@ -273,8 +273,12 @@ class CheckReleaseTest(unittest.TestCase):
         self.assertTrue(releases, "CHANGELOG.md names no release as '## [X.Y.Z] - YYYY-MM-DD'")
         self.assertEqual(releases[0][0], VERSION, "the CHANGELOG's newest release is not the project's version")
         self.assertEqual(releases, sorted(releases, key=lambda r: r[1], reverse=True), "releases out of date order")
-        self.assertIn("[%s]: https://github.com/quorvel/Quorvel/releases/tag/v%s\n" % (VERSION, VERSION), changelog)
-        self.assertIn("[Unreleased]: https://github.com/quorvel/Quorvel/compare/v%s...HEAD\n" % VERSION, changelog)
+        # Each release's link points at what exists: the record in the tree, not a tag.
+        links = dict(re.findall(r"^\[([^\]]+)\]: (\S+)$", changelog, re.M))
+        self.assertEqual({v for v, _ in releases}, set(links) - {"Unreleased"}, "a release without its link")
+        for version, target in links.items():
+            self.assertEqual(target, "releases.json", version)
+        self.assertTrue(os.path.isfile(os.path.join(TOP, "releases.json")))
         for arch in ARCHES:
             entry = self.r.entry(arch)
             self.assertEqual(entry["version"], VERSION, arch)

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""docs_test.py: the docs stay true to the tree. In README.md, the other top-level .md files
-and docs/: every relative link and picture resolves (with its #anchor, to a heading), every
+"""docs_test.py: the docs stay true to the tree. In README.md, the other top-level .md files,
+docs/ and the notes in tools/*/README.md: every relative link and picture resolves (with its #anchor, to a heading), every
 repository path written in backticks exists (system paths and what the builds make aside),
 and the README's first sh block is the two commands that .ci/run and a newcomer rely on.
 Also: the DLLs' copyright line is the license's."""
@@ -11,7 +11,8 @@ import sys
 import unittest
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-DOCS = sorted(glob.glob(os.path.join(TOP, "*.md")) + glob.glob(os.path.join(TOP, "docs", "*.md")))
+DOCS = sorted(glob.glob(os.path.join(TOP, "*.md")) + glob.glob(os.path.join(TOP, "docs", "*.md"))
+              + glob.glob(os.path.join(TOP, "tools", "*", "README.md")))
 TWO_COMMANDS = (
     "bash ./tools/demo.sh   # set-up, the three packages in dist/, and the plugin working in the stand-in editor\n"
     "bash ./tools/test.sh   # set-up and every test: native (sanitizers), x86 + x64 under Wine, ARM64 under emulated Wine\n"

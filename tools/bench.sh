@@ -5,6 +5,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
+bench_started=$SECONDS
 bash tools/setup.sh >/dev/null
 bash tools/build.sh bench x86 x64 arm64 >/dev/null
 . tools/wine/env.sh
@@ -37,8 +38,28 @@ else
   echo "== in Notepad++: skipped, QUORVEL_NOTEPADPP is not set"
   echo
 fi
-echo "== package sizes"
-for arch in x86 x64 arm64; do
-  printf '%s: Quorvel.dll %s bytes, runtime baseline %s bytes\n' "$arch" \
-    "$(stat -c %s build/$arch/plugins/Quorvel/Quorvel.dll)" "$(stat -c %s build/$arch/footprint_baseline.dll)"
-done
+echo "== footprint, as docs/performance.md's table shows it"
+# pefile, as the docs test reads the same figures.
+/usr/bin/python3 - "$top/build" <<'PY'
+import os, sys
+import pefile
+builds = sys.argv[1]
+rows = {"size": [], "base": [], "ratio": [], "imports": [], "relocations": []}
+for arch in ("x86", "x64", "arm64"):
+    dll = os.path.join(builds, arch, "plugins", "Quorvel", "Quorvel.dll")
+    base = os.path.getsize(os.path.join(builds, arch, "footprint_baseline.dll"))
+    image = pefile.PE(dll)
+    size = os.path.getsize(dll)
+    rows["size"].append("{:,} bytes".format(size))
+    rows["base"].append("{:,} bytes".format(base))
+    rows["ratio"].append("%.2f" % (size / base))
+    rows["imports"].append(str(sum(len(d.imports) for d in image.DIRECTORY_ENTRY_IMPORT)))
+    rows["relocations"].append(str(sum(1 for b in image.DIRECTORY_ENTRY_BASERELOC for e in b.entries if e.type != 0)))
+print("| | x86 | x64 | ARM64 |\n| --- | --- | --- | --- |")
+for label, key in (("`Quorvel.dll`, stripped, static runtime", "size"),
+                   ("baseline: a plain DLL of the same tool chain", "base"),
+                   ("ratio to the baseline (goal 1.25)", "ratio"), ("functions imported", "imports"),
+                   ("base relocations", "relocations")):
+    print("| %s | %s |" % (label, " | ".join(rows[key])))
+PY
+echo "bench: $((SECONDS - bench_started)) s in all"
