@@ -42,6 +42,20 @@ std::u16string windowText(HWND hwnd) {
     return text;
 }
 
+class SolidBrush {
+public:
+    explicit SolidBrush(COLORREF colour) noexcept : brush_(::CreateSolidBrush(colour)) {}
+    ~SolidBrush() {
+        if (brush_ != nullptr) ::DeleteObject(brush_);
+    }
+    SolidBrush(const SolidBrush&) = delete;
+    SolidBrush& operator=(const SolidBrush&) = delete;
+    HBRUSH get() const noexcept { return brush_; }
+
+private:
+    HBRUSH brush_;
+};
+
 // The bar, shown once a table has taken long enough to be worth it. It is painted at once,
 // by the bar alone: nothing is dispatched while the table goes in.
 class TableProgress final : public InsertProgress {
@@ -101,6 +115,64 @@ void frmtable::onControlsCreated() {
     // Right after Create in the z-order, not after the Column label: screen readers name a
     // control after the label that precedes it.
     ::SetWindowPos(bar, control(button1), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void frmtable::onThemed() {
+    // The editor themes the other controls but leaves a progress bar light, and visual styles
+    // would ignore a bar's own colours: in a dark editor the bar is painted here instead, in
+    // the editor's dark colours, and left to the common controls again in a light one.
+    const HWND npp = PluginBase::nppData._nppHandle;
+    const HWND bar = control(progressBar);
+    ::RemoveWindowSubclass(bar, darkBarProc, 0);
+    if (!editorThemes() || ::SendMessageW(npp, NPPM_ISDARKMODEENABLED, 0, 0) == FALSE) {
+        ::InvalidateRect(bar, nullptr, TRUE);
+        return;
+    }
+    DarkModeColors colors{};
+    if (::SendMessageW(npp, NPPM_GETDARKMODECOLORS, sizeof colors, reinterpret_cast<LPARAM>(&colors)) == FALSE) {
+        // An editor that cannot say: the editor's own default dark tones.
+        colors.softerBackground = RGB(0x40, 0x40, 0x40);
+        colors.darkerText = RGB(0xC0, 0xC0, 0xC0);
+        colors.edge = RGB(0x64, 0x64, 0x64);
+    }
+    barColors_ = colors;
+    ::SetWindowSubclass(bar, darkBarProc, 0, reinterpret_cast<DWORD_PTR>(&barColors_));
+    ::InvalidateRect(bar, nullptr, TRUE);
+}
+
+LRESULT CALLBACK frmtable::darkBarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                       DWORD_PTR colorsData) noexcept {
+    switch (message) {
+        case WM_ERASEBKGND:
+            return TRUE;
+        case WM_PAINT: {
+            const auto& colors = *reinterpret_cast<const DarkModeColors*>(colorsData);
+            PAINTSTRUCT paint{};
+            const HDC dc = ::BeginPaint(bar, &paint);
+            RECT whole{};
+            ::GetClientRect(bar, &whole);
+            const auto low = static_cast<int>(::SendMessageW(bar, PBM_GETRANGE, TRUE, 0));
+            const auto high = static_cast<int>(::SendMessageW(bar, PBM_GETRANGE, FALSE, 0));
+            const auto position = static_cast<int>(::SendMessageW(bar, PBM_GETPOS, 0, 0));
+            RECT inside = whole;
+            ::InflateRect(&inside, -1, -1);
+            RECT done = inside;
+            done.right = high > low ? inside.left + ::MulDiv(inside.right - inside.left, position - low, high - low)
+                                    : inside.left;
+            const SolidBrush edge(colors.edge), track(colors.softerBackground), fill(colors.darkerText);
+            ::FrameRect(dc, &whole, edge.get());
+            ::FillRect(dc, &inside, track.get());
+            ::FillRect(dc, &done, fill.get());
+            ::EndPaint(bar, &paint);
+            return 0;
+        }
+        case WM_NCDESTROY:
+            ::RemoveWindowSubclass(bar, darkBarProc, 0);
+            break;
+        default:
+            break;
+    }
+    return ::DefSubclassProc(bar, message, wParam, lParam);
 }
 
 void frmtable::onCommand(int id, int notifyCode) {

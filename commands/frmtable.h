@@ -2,6 +2,7 @@
 #pragma once
 
 #include "commands/modeless_window.h"
+#include "host/host.h"
 
 namespace quorvel {
 
@@ -15,8 +16,13 @@ public:
 private:
     frmtable() noexcept;
     void onControlsCreated() override;
+    void onThemed() override;
+    static LRESULT CALLBACK darkBarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                        DWORD_PTR colorsData) noexcept;
     void onCommand(int id, int notifyCode) override;
     void button1_Click();
+
+    DarkModeColors barColors_{};  // what the bar is painted in while the editor is dark
 };
 
 }  // namespace quorvel

@@ -148,7 +148,16 @@ void ModelessWindow::rethemeAll() noexcept {
     for (std::size_t i = 0; i < windows.size(); ++i) {
         const HWND hwnd = windows[i];
         // An editor without the message leaves it unanswered, as it does at WM_INITDIALOG.
-        ::SendMessageW(npp, NPPM_DARKMODESUBCLASSANDTHEME, kDarkModeHandleChange, reinterpret_cast<LPARAM>(hwnd));
+        const bool themed = ::SendMessageW(npp, NPPM_DARKMODESUBCLASSANDTHEME, kDarkModeHandleChange,
+                                           reinterpret_cast<LPARAM>(hwnd)) != 0;
+        if (auto* self = reinterpret_cast<ModelessWindow*>(::GetWindowLongPtrW(hwnd, DWLP_USER))) {
+            self->editorThemes_ = themed;
+            // Not inside a handler of ours: nothing may unwind into the editor's notification.
+            try {
+                self->onThemed();
+            } catch (...) {
+            }
+        }
         // The frame, the background and the controls at once; the window keeps its place,
         // its size and the user's focus.
         ::SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
@@ -211,7 +220,9 @@ INT_PTR ModelessWindow::handleMessage(UINT message, WPARAM wParam, LPARAM) {
             onControlsCreated();
             const HWND npp = PluginBase::nppData._nppHandle;
             ::SendMessageW(npp, NPPM_MODELESSDIALOG, MODELESSDIALOGADD, reinterpret_cast<LPARAM>(hwnd_));
-            ::SendMessageW(npp, NPPM_DARKMODESUBCLASSANDTHEME, kDarkModeInitialise, reinterpret_cast<LPARAM>(hwnd_));
+            editorThemes_ = ::SendMessageW(npp, NPPM_DARKMODESUBCLASSANDTHEME, kDarkModeInitialise,
+                                           reinterpret_cast<LPARAM>(hwnd_)) != 0;
+            onThemed();
             return FALSE;  // focus is set once the window is shown
         }
         case WM_COMMAND:

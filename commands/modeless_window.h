@@ -47,11 +47,17 @@ protected:
 
     HWND handle() const noexcept { return hwnd_; }
     HWND control(int id) const noexcept { return ::GetDlgItem(hwnd_, id); }
+    // The editor themed the window for its dark mode, as it can since 8.5.4: older editors
+    // leave their message unanswered, and the window light.
+    bool editorThemes() const noexcept { return editorThemes_; }
     // The window was destroyed while a handler of ours was still running.
     bool destroyed() const noexcept { return destroyed_; }
     void close() noexcept { ::DestroyWindow(hwnd_); }
 
     virtual void onControlsCreated() {}
+    // After the editor has themed the window and its controls, at opening and at a switch
+    // between light and dark: for what the editor does not theme.
+    virtual void onThemed() {}
     virtual void onCommand(int id, int notifyCode) = 0;
 
 private:
@@ -63,6 +69,7 @@ private:
     HWND hwnd_ = nullptr;
     int depth_ = 0;  // handlers of ours on the stack
     bool destroyed_ = false;
+    bool editorThemes_ = false;
 };
 
 // The dialog manager's measure of a font: width of "A-Z a-z" / 52, rounded, by its height.

@@ -28,7 +28,15 @@ struct SCNotification {
     Sci_NotifyHeader nmhdr;
 };
 
+// The editor's dark-mode palette, as NPPM_GETDARKMODECOLORS fills it (wParam: its size).
+struct DarkModeColors {
+    COLORREF background, softerBackground, hotBackground, pureBackground, errorBackground;
+    COLORREF text, darkerText, disabledText, linkText;
+    COLORREF edge, hotEdge, disabledEdge;
+};
+
 static_assert(sizeof(NppData) == 3 * sizeof(void*));
+static_assert(sizeof(DarkModeColors) == 12 * sizeof(COLORREF));
 static_assert(offsetof(Sci_NotifyHeader, code) == 2 * sizeof(void*));
 static_assert(sizeof(void*) != 4 || offsetof(Sci_NotifyHeader, code) == 8);
 static_assert(sizeof(void*) != 8 || offsetof(Sci_NotifyHeader, code) == 16);

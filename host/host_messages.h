@@ -8,6 +8,7 @@ inline constexpr unsigned NPPM_GETCURRENTSCINTILLA = kNppMsg + 4;         // 202
 inline constexpr unsigned NPPM_MODELESSDIALOG = kNppMsg + 12;             // 2036
 inline constexpr unsigned NPPM_GETPLUGINSCONFIGDIR = kNppMsg + 46;        // 2070
 inline constexpr unsigned NPPM_ISDARKMODEENABLED = kNppMsg + 107;         // 2131
+inline constexpr unsigned NPPM_GETDARKMODECOLORS = kNppMsg + 108;         // 2132
 inline constexpr unsigned NPPM_DARKMODESUBCLASSANDTHEME = kNppMsg + 112;  // 2136
 
 inline constexpr unsigned MODELESSDIALOGADD = 0;

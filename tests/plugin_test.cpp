@@ -280,6 +280,31 @@ TEST_F(PluginDarkModeTest, OpenWindowsFollowBothWaysAndKeepTheCounts) {
     EXPECT_TRUE(::IsWindow(table) && ::IsWindow(about)) << "themed in place, not made again";
 }
 
+// The progress bar, which the editor does not theme, follows the switch too: its track dark
+// in a dark editor, light again after. Shown here by hand, as a long table shows it.
+TEST_F(PluginDarkModeTest, TheProgressBarFollowsBothWays) {
+    ASSERT_TRUE(load());
+    const HWND table = open(0, 40);
+    ASSERT_NE(table, nullptr);
+    const HWND bar = ::GetDlgItem(table, quorvel::frmtable::progressBar);
+    ASSERT_NE(bar, nullptr);
+    ::SendMessageW(bar, PBM_SETPOS, 100, 0);  // a tenth filled: the rest is the track
+    ::ShowWindow(bar, SW_SHOWNA);
+    settle(*host);
+    EXPECT_LE(standin::darkShare(bar), kLightAtMost) << "light to begin with";
+    switchTo(true);
+    EXPECT_GE(standin::darkShare(bar), kDarkAtLeast) << "dark after the switch";
+    switchTo(false);
+    EXPECT_LE(standin::darkShare(bar), kLightAtMost) << "light again";
+    const HWND dark = (switchTo(true), open(0, 400));
+    ASSERT_NE(dark, nullptr);
+    const HWND darkBar = ::GetDlgItem(dark, quorvel::frmtable::progressBar);
+    ::SendMessageW(darkBar, PBM_SETPOS, 100, 0);
+    ::ShowWindow(darkBar, SW_SHOWNA);
+    settle(*host);
+    EXPECT_GE(standin::darkShare(darkBar), kDarkAtLeast) << "dark in a window opened dark";
+}
+
 TEST_F(PluginDarkModeTest, AWindowOpenedAfterTheSwitchMatchesOneOpenDuringIt) {
     ASSERT_TRUE(load());
     const HWND during = open(0, 40);

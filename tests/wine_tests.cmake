@@ -78,11 +78,19 @@ set_tests_properties(wine_Lifecycle PROPERTIES RESOURCE_LOCK wine-prefix TIMEOUT
 
 # One Wine prefix: tests that start Wine run one at a time, and the DPI run changes the prefix.
 set(_wine_lock RESOURCE_LOCK wine-prefix)
-foreach(suite Host CommandTable InsertTable Windows Layout Settings Plugin Faults IniFile TypedInput AllocationFaults
-    ${_runtime_suites})
+set(_wine_suites Host CommandTable InsertTable Windows Layout Settings Plugin Faults IniFile TypedInput AllocationFaults
+  ${_runtime_suites})
+foreach(suite ${_wine_suites})
   add_test(NAME wine_${suite} COMMAND wine_tests --gtest_filter=${suite}*.*)
   set_tests_properties(wine_${suite} PROPERTIES ${_wine_lock} TIMEOUT 600)
 endforeach()
+# Every suite not named above, whatever it is called, so that a new one runs too. MountFaults
+# needs mounts of its own and runs in tests/mount_faults_test.sh.
+set(_named_suites ${_wine_suites} Soak MountFaults)
+list(TRANSFORM _named_suites APPEND "*.*")
+list(JOIN _named_suites ":" _named_filter)
+add_test(NAME wine_Other COMMAND wine_tests --gtest_filter=-${_named_filter})
+set_tests_properties(wine_Other PROPERTIES ${_wine_lock} TIMEOUT 600)
 if(NOT QUORVEL_EMULATED)
   add_test(NAME wine_Layout_144dpi COMMAND ${PROJECT_SOURCE_DIR}/tools/wine/run-dpi.sh 144
     ${CMAKE_BINARY_DIR}/wine_tests.exe --gtest_filter=Layout*.*)

@@ -46,7 +46,7 @@ inline void pump(DWORD ms) {
 }
 
 // The plugin's controls, by id.
-inline constexpr int kCreate = 101, kRows = 104, kColumns = 105;
+inline constexpr int kCreate = 101, kRows = 104, kColumns = 105, kProgressBar = 106;
 inline constexpr int kAboutDescription = 201, kAboutClose = 202, kAboutVersion = 203;
 
 // The table as the user should find it, written out from what it must look like.

@@ -4,6 +4,7 @@
 // is watched from its start to its end: one that no check expects fails the check during
 // which it showed.
 #include <windows.h>
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@ using real_editor::kAboutDescription;
 using real_editor::kAboutVersion;
 using real_editor::kColumns;
 using real_editor::kCreate;
+using real_editor::kProgressBar;
 using real_editor::kRows;
 using real_editor::table;
 using real_editor::waitFor;
@@ -178,6 +180,18 @@ protected:
                 EXPECT_GT(share, 0.6) << narrow(title) << " is dark";
             } else {
                 EXPECT_LT(share, 0.2) << narrow(title) << " is light";
+            }
+            // The progress bar, which the editor does not theme, as a long table shows it: a
+            // tenth filled, the rest its track, in the window's theme.
+            if (const HWND bar = real_editor::findDescendant(w, kProgressBar)) {
+                editor->send(bar, PBM_SETPOS, 100);
+                ::ShowWindow(bar, SW_SHOWNA);
+                const double barShare = real_editor::settledDarkShare(bar);
+                if (windowsDark) {
+                    EXPECT_GT(barShare, 0.6) << "the bar is dark";
+                } else {
+                    EXPECT_LT(barShare, 0.2) << "the bar is light";
+                }
             }
             ::PostMessageW(w, WM_CLOSE, 0, 0);
             EXPECT_TRUE(gone(w)) << "wait '" << narrow(title) << " closes' ran out";
@@ -680,7 +694,6 @@ bool openFromElsewhere(const std::wstring& file) {
 // The biggest tables take seconds in the editor, a fragment being a round trip through the
 // editor and Wine: 75 x 75 is 17,027 of them.
 constexpr int kLongSide = 75;
-constexpr int kProgressBar = 106;
 bool longTablesHere() { return architecture != "arm64" && release == "8.9.7"; }
 constexpr const char* kLongTablesElsewhere =
     "tables of seconds run in the current release on x86 and x64: emulated ARM64 would take minutes for one, and "
