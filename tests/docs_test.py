@@ -3,7 +3,8 @@
 docs/ and the notes in tools/*/README.md: every relative link and picture resolves (with its #anchor, to a heading), every
 repository path written in backticks exists (system paths and what the builds make aside),
 and the README's first sh block is the two commands that .ci/run and a newcomer rely on.
-Also: the DLLs' copyright line is the license's."""
+Also: the DLLs' copyright line is the license's, and the plugin's messages the docs quote
+are the code's."""
 import glob
 import os
 import re
@@ -120,6 +121,31 @@ class DocsTest(unittest.TestCase):
                 self.assertEqual(rows["ratio to the baseline (goal 1.25)"][cell], "%.2f" % (size / base))
                 self.assertEqual(rows["functions imported"][cell], str(imports))
                 self.assertEqual(rows["base relocations"][cell], str(relocations))
+
+    def test_the_messages_the_docs_quote_are_the_plugins(self):
+        # What the docs quote of the plugin's messages, held to the texts in the code: the
+        # quote with N and R for the numbers is the message the code puts together from
+        # these literals, in this order.
+        cases = [
+            ("The document is read-only.", "commands/frmtable.cpp",
+             ["The document is read-only. Nothing was written."]),
+            ("The table was stopped", "commands/table_request.cpp",
+             ["The table was stopped ", "in row ", "N", " of ", "R",
+              ": the document was changed or switched while the table was going in."]),
+        ]
+        texts = " ".join(" ".join(prose(read(doc)).split()) for doc in DOCS)
+        for start, source, pieces in cases:
+            with self.subTest(start):
+                code = read(os.path.join(TOP, source))
+                literals = re.findall(r'[uL]"((?:[^"\\]|\\.)*)"', code)
+                for piece in pieces:
+                    # A quote may end where its sentence does, before the message's next line.
+                    if piece not in ("N", "R"):
+                        self.assertTrue(any(l.startswith(piece) for l in literals), "the code has no text %r" % piece)
+                quotes = re.findall(r'"(%s[^"]*)"' % re.escape(start), texts)
+                self.assertTrue(quotes, "no doc quotes %r" % start)
+                for quote in quotes:
+                    self.assertEqual(quote, "".join(pieces))
 
     def test_the_dlls_copyright_is_the_licenses(self):
         licence = read(os.path.join(TOP, "LICENSE"))

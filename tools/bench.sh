@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Reproduces every performance figure: the native generator benchmark, then the Wine
 # benchmark for x86 and x64, and, when QUORVEL_NOTEPADPP names a folder of Notepad++'s
-# portable zips, a 50 x 50 table in the editor itself. Prints tables; never a pass or fail.
+# portable zips, a 50 x 50 table and the largest in the editor itself. Prints tables, then the
+# same figures as docs/performance.md's tables show them; never a pass or fail.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 bench_started=$SECONDS
+# Everything printed is kept, for the tables at the end.
+mkdir -p build
+exec > >(tee build/bench.log)
 bash tools/setup.sh >/dev/null
 bash tools/build.sh bench x86 x64 arm64 >/dev/null
 . tools/wine/env.sh
@@ -62,4 +66,7 @@ for label, key in (("`Quorvel.dll`, stripped, static runtime", "size"),
                    ("base relocations", "relocations")):
     print("| %s | %s |" % (label, " | ".join(rows[key])))
 PY
+echo
+echo "== the figures above, as docs/performance.md's tables show them"
+/usr/bin/python3 benchmarks/as_markdown.py <build/bench.log
 echo "bench: $((SECONDS - bench_started)) s in all"
