@@ -33,18 +33,22 @@ def time(value, unit, shown_unit, decimals):
     return "{:,.{}f} {}".format(v, decimals, shown_unit)
 
 
+def sections(text, heading):
+    """(architecture, line) for each line under a '== ' heading that `heading` matches, its
+    group 1 the architecture, up to the next heading."""
+    arch = None
+    for line in text.splitlines():
+        if line.startswith("== "):
+            m = re.match(heading, line)
+            arch = m.group(1) if m else None
+        elif arch is not None:
+            yield arch, line
+
+
 def parse(text):
     """Per architecture: the figures by label, and the once-only tables by shape."""
-    figures, once, arch = {}, {}, None
-    for line in text.splitlines():
-        m = re.match(r"^== under Wine, (x86|x64)", line)
-        if m:
-            arch = m.group(1)
-            continue
-        if line.startswith("== "):
-            arch = None
-        if arch is None:
-            continue
+    figures, once = {}, {}
+    for arch, line in sections(text, r"^== under Wine, (x86|x64)"):
         m = FIGURE.match(line)
         if m:
             figures[(arch, m.group("label"))] = m.groupdict()
@@ -78,16 +82,8 @@ def table(rows, figures, plugin="plugin", limit="limit"):
 
 def editor_rows(text):
     """The real editor's table, from real_editor_bench's lines for each architecture."""
-    found, arch = {}, None
-    for line in text.splitlines():
-        m = re.match(r"^== in Notepad\+\+ \(.*\), (x86|x64)$", line)
-        if m:
-            arch = m.group(1)
-            continue
-        if line.startswith("== "):
-            arch = None
-        if arch is None:
-            continue
+    found = {}
+    for arch, line in sections(text, r"^== in Notepad\+\+ \(.*\), (x86|x64)$"):
         m = re.match(r"^\s+Create \(7,602 fragments\)\s+([\d.]+) ms", line)
         if m:
             found[(arch, "create")] = "{:,.0f} ms".format(float(m.group(1)))

@@ -6,10 +6,8 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "real_editor/driver.h"
@@ -66,23 +64,14 @@ int main(int argc, char** argv) {
     if (largest == nullptr) return 1;
     real_editor::setWindowText(::GetDlgItem(largest, real_editor::kRows), L"141");
     real_editor::setWindowText(::GetDlgItem(largest, real_editor::kColumns), L"141");
-    std::atomic<bool> done{false};
-    std::atomic<int> samples{0}, hung{0};
-    std::thread watch([&] {
-        while (!done) {
-            ::Sleep(200);
-            ++samples;
-            if (::IsHungAppWindow(editor.main())) ++hung;
-        }
-    });
+    real_editor::HungWatch watch(editor.main());
     const long long largestUs = editor.timeClick(::GetDlgItem(largest, real_editor::kCreate));
-    done = true;
-    watch.join();
+    watch.finish();
     const bool exact = editor.text(0) == real_editor::table(141, 141);
     editor.sendView(0, SCI_CLEARALL);
     editor.sendView(0, SCI_SETSAVEPOINT);
     std::printf("141 x 141 table (59,927 fragments), once: %.1f s; IsHungAppWindow TRUE in %d of %d samples; text %s\n",
-                static_cast<double>(largestUs) / 1e6, hung.load(), samples.load(), exact ? "exact" : "NOT EXACT");
+                static_cast<double>(largestUs) / 1e6, watch.hung(), watch.samples(), exact ? "exact" : "NOT EXACT");
     std::printf("50 x 50 table in Notepad++, shown main view, medians of %d on the editor's thread:\n", kRuns);
     std::printf("  Create (7,602 fragments)   %8.1f ms\n", medianMs(plugin));
     std::printf("  one SCI_REPLACESEL         %8.1f ms\n", medianMs(once));

@@ -160,6 +160,34 @@ private:
     std::wstring error_;
 };
 
+// What Windows asks of a window to call it hung, asked of the editor's main window every
+// 200 ms on a thread of its own, for as long as the watch lives.
+class HungWatch {
+public:
+    explicit HungWatch(HWND main)
+        : thread_([this, main] {
+              while (!stop_) {
+                  ::Sleep(200);
+                  ++samples_;
+                  if (::IsHungAppWindow(main)) ++hung_;
+              }
+          }) {}
+    ~HungWatch() { finish(); }
+    HungWatch(const HungWatch&) = delete;
+    HungWatch& operator=(const HungWatch&) = delete;
+    void finish() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    int samples() const noexcept { return samples_; }
+    int hung() const noexcept { return hung_; }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<int> samples_{0}, hung_{0};
+    std::thread thread_;  // last: it starts once the counts are made
+};
+
 // The message box a window of the editor shows (its owner), once it is up.
 HWND waitForMessageBox(DWORD process, HWND owner);
 std::wstring messageBoxText(HWND box);

@@ -24,6 +24,7 @@
 namespace {
 
 using real_editor::Editor;
+using real_editor::HungWatch;
 using real_editor::kAboutClose;
 using real_editor::kAboutDescription;
 using real_editor::kAboutVersion;
@@ -631,34 +632,6 @@ TEST_F(FirstEditor, AltF4AndTheCloseBoxCloseEachWindow) {
     }
     EXPECT_EQ(editor->text(0), "untouched");
 }
-
-// What Windows asks of a window to call it hung, asked of the editor's main window every
-// 200 ms on a thread of the driver's own, for as long as the watch lives.
-class HungWatch {
-public:
-    explicit HungWatch(HWND main)
-        : thread_([this, main] {
-              while (!stop_) {
-                  ::Sleep(200);
-                  ++samples_;
-                  if (::IsHungAppWindow(main)) ++hung_;
-              }
-          }) {}
-    ~HungWatch() { finish(); }
-    HungWatch(const HungWatch&) = delete;
-    HungWatch& operator=(const HungWatch&) = delete;
-    void finish() {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
-    }
-    int samples() const noexcept { return samples_; }
-    int hung() const noexcept { return hung_; }
-
-private:
-    std::atomic<bool> stop_{false};
-    std::atomic<int> samples_{0}, hung_{0};
-    std::thread thread_;
-};
 
 // How many colours the screen shows inside the window's rectangle: one for a plain
 // background, more where a control is drawn.

@@ -19,11 +19,12 @@ byte for byte, so that one version is one set of bytes from any later commit.
 Exits 0 when the check holds, 1 when it does not (a line saying why, naming the version
 and the record), 2 on a wrong argument or a record it cannot read.
 """
-import hashlib
 import json
 import os
 import re
 import sys
+
+from buildinfo import epoch_of, sha256_of
 
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 RECORD = os.path.join(TOP, "releases.json")
@@ -77,14 +78,6 @@ def find(releases, version):
 
 def last_pinned(releases):
     return next((r for r in reversed(releases) if r.get("pinned", True)), None)
-
-
-def sha256_of(path):
-    try:
-        with open(path, "rb") as f:
-            return hashlib.sha256(f.read()).hexdigest()
-    except OSError:
-        return None
 
 
 def project_version():
@@ -168,9 +161,8 @@ def find_zip(path, releases):
 
 
 def add(releases, version, date, commit, dist, builds):
-    import buildinfo
     with open(os.path.join(dist, "Quorvel-%s.buildinfo" % version), encoding="utf-8") as f:
-        epoch = buildinfo.epoch_of(f.read())
+        epoch = epoch_of(f.read())
     entry = {"version": version, "date": date, "commit": commit, "source_date_epoch": epoch,
              "zips": {a: sha256_of(os.path.join(dist, "Quorvel-%s-%s.zip" % (version, a))) for a in ARCHS},
              "dlls": {a: sha256_of(dll(builds, a)) for a in ARCHS}}
@@ -205,7 +197,6 @@ def main(argv):
             print(found or "it is no zip releases.json records")
             return 0 if found else 1
         if len(argv) == 7 and argv[1] == "add":
-            sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
             print(json.dumps(add(load(), *argv[2:7]), indent=2))
             return 0
     except RecordError as e:
