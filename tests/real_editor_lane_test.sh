@@ -2,8 +2,9 @@
 # real_editor_lane_test.sh: tools/real-editor.sh counts what it runs. Less than it was asked
 # for fails with a message that says what is missing: a folder without an architecture's
 # zip, two zips of one architecture, an architecture misspelt, a test binary that runs no
-# test; the editor's own zip names are taken beside ours; without the folder it is skipped
-# (exit 77) and says why. Needs the x64 build of the tests (tools/build.sh x64).
+# test, a filter from anywhere but the lane's own option, a release whose checks are not
+# counted or that passes fewer than counted; the editor's own zip names are taken beside
+# ours; without the folder it is skipped (exit 77) and says why. Needs the x64 build of the tests (tools/build.sh x64).
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -48,7 +49,18 @@ check "no folder at all" 77 "real editor: skipped, QUORVEL_NOTEPADPP is not set"
 # The editor's own names, and a test binary told to run nothing: the lane says so and fails.
 fake "$work/theirs" npp.8.9.7.portable.x64.zip
 check "the editor's own zip name is taken; a run of no test fails" 1 "real editor 8.9.7 x64: no test ran" \
-  QUORVEL_NOTEPADPP="$work/theirs" QUORVEL_REAL_EDITOR_ARCHS=x64 QUORVEL_REAL_EDITOR_ARGS=--gtest_filter=NoSuchTest
+  QUORVEL_NOTEPADPP="$work/theirs" QUORVEL_REAL_EDITOR_ARCHS=x64 QUORVEL_REAL_EDITOR_ONLY=NoSuchTest
+# A filter from anywhere but the lane's own option is refused, by name.
+check "a filter passed as an argument" 1 "narrowed by --gtest_filter=FirstEditor.*, which only the lane's" \
+  QUORVEL_NOTEPADPP="$work/theirs" QUORVEL_REAL_EDITOR_ARCHS=x64 "QUORVEL_REAL_EDITOR_ARGS=--gtest_filter=FirstEditor.*"
+check "a filter in the environment" 1 "narrowed by --gtest_filter=FirstEditor.*, which only the lane's" \
+  QUORVEL_NOTEPADPP="$work/theirs" QUORVEL_REAL_EDITOR_ARCHS=x64 "GTEST_FILTER=FirstEditor.*"
+# A release whose checks are not counted fails, and so does one that runs fewer than counted.
+fake "$work/unknown" npp.8.1.2.portable.x64.zip
+check "a release with no count" 1 "real editor 8.1.2 x64: tools/real-editor.sh counts no checks" \
+  QUORVEL_NOTEPADPP="$work/unknown" QUORVEL_REAL_EDITOR_ARCHS=x64
+check "a release that passes fewer than counted" 1 "real editor 8.9.7 x64: 0 passed and 0 skipped, where 21 and 0 are meant" \
+  QUORVEL_NOTEPADPP="$work/theirs" QUORVEL_REAL_EDITOR_ARCHS=x64
 
 rm -rf "$work"
 echo "$fails failed"

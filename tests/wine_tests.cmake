@@ -4,7 +4,7 @@
 # The helpers both test programs share, compiled once.
 add_library(wine_support STATIC wine_support.cpp)
 target_include_directories(wine_support PUBLIC ${PROJECT_SOURCE_DIR}/standin)
-target_link_libraries(wine_support PUBLIC quorvel_core standin_core PRIVATE quorvel_warnings)
+target_link_libraries(wine_support PUBLIC quorvel_core standin_core GTest::gtest PRIVATE quorvel_warnings)
 
 add_executable(wine_tests
   host_test.cpp

@@ -8,7 +8,10 @@
 # architecture's current editor (two fresh copies, one light, one dark) and one for each
 # architecture's older releases, one after the other (one copy each, started dark). Ends
 # with a line for each release and architecture; exits 77 when skipped.
-# QUORVEL_REAL_EDITOR_ARGS adds arguments to each test run (--gtest_filter=..., say).
+# QUORVEL_REAL_EDITOR_ONLY=PATTERN runs only the checks it names (a --gtest_filter), and
+# each release's line then says "(narrowed)"; without it each release must pass and skip
+# exactly the checks counted below, and a filter from anywhere else fails the run.
+# QUORVEL_REAL_EDITOR_ARGS adds other arguments to each test run (--gtest_repeat=..., say).
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -68,6 +71,19 @@ for arch in "${wanted[@]}"; do
 done
 [ $problems = 0 ] || exit 1
 
+# How many checks each release is meant to pass and to skip: the tables of seconds run in
+# the current release on x86 and x64 only, 7.9.5 has no dark mode to switch, and the README's
+# menu paths are the current release's. A check added, or made to skip somewhere, changes them.
+declare -A meant=(
+  ["8.9.7 x86"]="21 0" ["8.9.7 x64"]="21 0" ["8.9.7 arm64"]="19 2"
+  ["8.6.9 x86"]="16 2" ["8.6.9 x64"]="16 2"
+  ["8.4.9 x86"]="16 2" ["8.4.9 x64"]="16 2"
+  ["7.9.5 x86"]="15 3" ["7.9.5 x64"]="15 3"
+)
+only=${QUORVEL_REAL_EDITOR_ONLY:-}
+narrowing=()
+[ -z "$only" ] || narrowing=(--narrowed "--gtest_filter=$only")
+
 out=$top/build/real-editor
 rm -rf "$out" && mkdir -p "$out"
 win() { echo "Z:$1" | tr / '\\'; }  # the path as Wine sees it
@@ -82,7 +98,7 @@ tests() { # arch, lane, test arguments...
   # Wine would make a missing prefix afresh, without the project's settings.
   [ -d "$top/build/wine-prefix-$lane" ] || { echo "real editor: no Wine prefix build/wine-prefix-$lane: run tools/setup.sh"; return 1; }
   QUORVEL_WINE_LANE=$lane QUORVEL_WINE_ARCH=$arch tools/wine/session.sh "$runner" "$top/build/$arch/real_editor_tests.exe" "$@" \
-    ${QUORVEL_REAL_EDITOR_ARGS:-}
+    ${narrowing[@]+"${narrowing[@]}"} ${QUORVEL_REAL_EDITOR_ARGS:-}
 }
 run_current() { # arch
   local arch=$1 dir=$out/$1 zip=${current[$1]}
@@ -134,17 +150,26 @@ expected() { # lane: "VERSION ARCH" for each release it runs
 for lane in "${lanes[@]}"; do
   [ "${exit_of[$lane]}" = 0 ] || { echo "real editor, lane $lane: its tests exited with ${exit_of[$lane]}"; status=1; }
   while read -r version arch; do
-    line=$(tr -d "\r" <"$out/$lane.log" | grep -E "^real editor $version $arch: [0-9]+ passed, [0-9]+ failed$" | tail -1)
+    line=$(tr -d "\r" <"$out/$lane.log" \
+      | grep -E "^real editor $version $arch: [0-9]+ passed, [0-9]+ skipped, [0-9]+ failed( \(narrowed\))?$" | tail -1)
     if [ -z "$line" ]; then
       echo "real editor $version $arch: did not run to its end (see above)"
       status=1
       continue
     fi
     echo "$line"
-    passed=$(sed -E 's/.*: ([0-9]+) passed.*/\1/' <<<"$line")
-    failed=$(sed -E 's/.* ([0-9]+) failed$/\1/' <<<"$line")
+    read -r passed skipped failed < <(sed -E 's/.*: ([0-9]+) passed, ([0-9]+) skipped, ([0-9]+) failed.*/\1 \2 \3/' <<<"$line")
     [ "$failed" = 0 ] || status=1
-    [ "$passed" -gt 0 ] || { echo "real editor $version $arch: no test ran"; status=1; }
+    if [ -n "$only" ]; then
+      [ "$passed" -gt 0 ] || { echo "real editor $version $arch: no test ran"; status=1; }
+    elif [ -z "${meant["$version $arch"]:-}" ]; then
+      echo "real editor $version $arch: tools/real-editor.sh counts no checks for this release; add its line"
+      status=1
+    elif [ "$passed $skipped" != "${meant["$version $arch"]}" ]; then
+      read -r want_passed want_skipped <<<"${meant["$version $arch"]}"
+      echo "real editor $version $arch: $passed passed and $skipped skipped, where $want_passed and $want_skipped are meant"
+      status=1
+    fi
   done < <(expected "$lane")
 done
 exit $status

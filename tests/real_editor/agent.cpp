@@ -20,6 +20,22 @@ constexpr unsigned SCI_GETTEXT = 2182;
 constexpr unsigned NPPM_GETCURRENTSCINTILLA = 0x400 + 1000 + 4;
 
 HWND agentWindow = nullptr;
+// WM_TIMER messages for the plugin that the editor's thread took: the plugin sets no timer,
+// so one is work of the plugin's left to land later.
+unsigned pluginTimers = 0;
+
+bool isPlugins(const MSG& msg) {
+    const HMODULE plugin = ::GetModuleHandleW(L"Quorvel.dll");
+    if (plugin == nullptr) return false;
+    if (msg.hwnd != nullptr && reinterpret_cast<HMODULE>(::GetWindowLongPtrW(msg.hwnd, GWLP_HINSTANCE)) == plugin)
+        return true;
+    // A timer without a window names its procedure; one inside the plugin's image is its.
+    HMODULE owner = nullptr;
+    return msg.lParam != 0 &&
+           ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                reinterpret_cast<LPCWSTR>(msg.lParam), &owner) &&
+           owner == plugin;
+}
 
 struct Found {
     DWORD process;
@@ -214,6 +230,25 @@ void answer(HWND to, const COPYDATASTRUCT& request) {
             reply(to, ok ? "ok" : "no", 2);
             break;
         }
+        case kSettle: {
+            // Wine's X11 driver learns of focus, keyboard and pointer changes from X events
+            // that this thread reads only while it waits for messages. Under load they can
+            // come late: a KeymapNotify after a change of focus then resets Alt to what the
+            // X server holds (it never saw our injected keys) between Alt and F4, and a
+            // stale pointer event lands inside a caption button's press. GetCursorPos asks
+            // the X server on this thread's connection once the position is over 100 ms
+            // old: that round trip brings in every event sent before it, and the wait with
+            // no time-out handles them. On Windows both calls are harmless.
+            ::Sleep(120);
+            POINT at{};
+            ::GetCursorPos(&at);
+            ::MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+            const bool busy = HIWORD(::GetQueueStatus(QS_INPUT | QS_POSTMESSAGE)) != 0;
+            const std::string answer = busy ? "busy" : "idle " + std::to_string(pluginTimers);
+            if (!busy) pluginTimers = 0;
+            reply(to, answer.data(), answer.size());
+            break;
+        }
         default:
             break;
     }
@@ -240,6 +275,8 @@ LRESULT CALLBACK hook(int code, WPARAM wParam, LPARAM lParam) {
         ::RegisterClassW(&wc);
         agentWindow = ::CreateWindowExW(0, kAgentClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, self, nullptr);
     }
+    const auto* msg = reinterpret_cast<const MSG*>(lParam);
+    if (code == HC_ACTION && wParam == PM_REMOVE && msg->message == WM_TIMER && isPlugins(*msg)) ++pluginTimers;
     return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }
 

@@ -22,6 +22,11 @@ enum Request : unsigned {
     // payload: a window's handle (pointer-sized); DestroyWindow, on the editor's thread,
     // for one that would not close when asked; answer "ok" when it is gone.
     kDestroy = 8,
+    // Brings in and handles every X event sent to the editor's thread so far (see the
+    // agent), then answers "idle T" when its queue holds no input and no posted message,
+    // T being the WM_TIMER messages for the plugin taken since the last such answer, or
+    // "busy" when the queue still holds some.
+    kSettle = 9,
 };
 
 }  // namespace real_editor

@@ -172,7 +172,7 @@ void WindowWatch::look() {
         }
         wchar_t title[256] = {};
         ::GetWindowTextW(w, title, 256);
-        Sighting sighting{w, className(w), title, {}};
+        Sighting sighting{w, ::GetWindow(w, GW_OWNER), className(w), title, {}};
         // A message box's message, read with a short wait: the editor may be busy.
         if (const HWND message = ::GetDlgItem(w, 0xFFFF)) {
             wchar_t text[1024] = {};
@@ -310,7 +310,25 @@ long long number(const std::string& digits) { return digits.empty() || digits[0]
 
 std::string Editor::text(int view) { return ask(kGetText, std::string(1, static_cast<char>(view))); }
 
-void Editor::setText(int view, const std::string& text) { ask(kSetText, static_cast<char>(view) + text); }
+bool Editor::setText(int view, const std::string& text) {
+    return ask(kSetText, static_cast<char>(view) + text) == "ok";
+}
+
+bool Editor::command(int id) const {
+    DWORD_PTR result = 0;
+    return ::SendMessageTimeoutW(main_, WM_COMMAND, static_cast<WPARAM>(id), 0, SMTO_NORMAL, kPatience, &result) != 0;
+}
+
+int Editor::settle() {
+    int timers = -1;
+    waitFor([this, &timers] {
+        const std::string answer = ask(kSettle, {});
+        if (answer.rfind("idle ", 0) != 0) return false;
+        timers = std::stoi(answer.substr(5));
+        return true;
+    });
+    return timers;
+}
 
 int Editor::currentScintilla() { return static_cast<int>(number(ask(kCurrentScintilla, {}))); }
 
@@ -324,8 +342,7 @@ int Editor::commandAt(const std::wstring& path) {
 HWND Editor::open(const std::wstring& path, const wchar_t* title) {
     const auto before = topWindows(process(), L"#32770", title);
     const int id = commandAt(path);
-    if (id == 0) return nullptr;
-    command(id);
+    if (id == 0 || !command(id)) return nullptr;
     for (const HWND w : topWindows(process(), L"#32770", title)) {
         if (std::find(before.begin(), before.end(), w) == before.end()) return w;
     }
@@ -456,16 +473,17 @@ void sendMouse(POINT point, DWORD flags) {
 }
 }  // namespace
 
-bool clickOnCaption(HWND window, POINT point) {
+bool clickOnCaption(Editor& editor, HWND window, POINT point) {
     // Each step waits for the one before to be taken, as a hand on a mouse would: the
-    // pointer there, then the press, which the caption button answers by capturing the
-    // mouse until it is let go.
+    // pointer there, and the editor done with what that move told it (under Wine, X events
+    // of the pointer's that would otherwise arrive in the middle of the press), then the
+    // press, which the caption button answers by capturing the mouse until it is let go.
     sendMouse(point, MOUSEEVENTF_MOVE);
     const bool there = waitFor([point] {
         POINT at{};
         return ::GetCursorPos(&at) && at.x == point.x && at.y == point.y;
     });
-    if (!there) return false;
+    if (!there || editor.settle() < 0) return false;
     sendMouse(point, MOUSEEVENTF_LEFTDOWN);
     const bool pressed = waitFor([window] { return threadInfo(window).hwndCapture == window; });
     sendMouse(point, MOUSEEVENTF_LEFTUP);

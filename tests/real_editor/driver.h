@@ -17,10 +17,14 @@ namespace real_editor {
 
 // How long the editor may take for anything: ARM64 runs emulated, several times slower.
 #if defined(__aarch64__) || defined(_M_ARM64)
-inline constexpr DWORD kPatience = 60000;
+inline constexpr DWORD kPatience = 40000;
 #else
 inline constexpr DWORD kPatience = 15000;
 #endif
+
+// While it is set and says so, every wait gives up at once: a window no check expects has
+// shown, and waiting on would only hold the lane until the deadline.
+inline bool (*interruption)() = nullptr;
 
 // Polls `done` (pumping the driver's own messages) until it holds or `ms` have passed.
 template <class Condition>
@@ -30,7 +34,7 @@ bool waitFor(Condition done, DWORD ms = kPatience) {
         MSG msg;
         while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
         if (done()) return true;
-        if (std::chrono::steady_clock::now() > until) return false;
+        if (std::chrono::steady_clock::now() > until || (interruption != nullptr && interruption())) return false;
         ::Sleep(20);
     }
 }
@@ -64,6 +68,7 @@ std::vector<HWND> topWindows(DWORD process, const wchar_t* windowClass, const wc
 // A top-level window of the editor's process, as it was when it first showed.
 struct Sighting {
     HWND window;
+    HWND owner;
     std::wstring windowClass, title, text;  // text: a message box's message
     std::string describe() const;
 };
@@ -103,6 +108,8 @@ public:
     Editor& operator=(const Editor&) = delete;
 
     bool ok() const noexcept { return error_.empty(); }
+    // Whether its process is still there (a check may have closed it).
+    bool running() const noexcept { return ::WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT; }
     const std::wstring& error() const noexcept { return error_; }
     DWORD process() const noexcept { return info_.dwProcessId; }
     HWND main() const noexcept { return main_; }
@@ -115,8 +122,9 @@ public:
     LRESULT sendView(int which, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const {
         return send(view(which), message, wParam, lParam);
     }
-    // Runs a menu command as the menu does, returning when it has returned.
-    void command(int id) const { send(main_, WM_COMMAND, static_cast<WPARAM>(id), 0); }
+    // Runs a menu command as the menu does, returning when it has returned; false when the
+    // editor did not answer in time.
+    [[nodiscard]] bool command(int id) const;
     // The menu command at that path ("Plugins>Quorvel>About"), as the menu shows it; 0 when
     // there is none.
     int commandAt(const std::wstring& path);
@@ -126,7 +134,11 @@ public:
     // The agent's answers.
     std::vector<std::pair<std::wstring, int>> menu();  // every command, in menu order
     std::string text(int view);
-    void setText(int view, const std::string& text);
+    [[nodiscard]] bool setText(int view, const std::string& text);
+    // Waits until the editor's thread has handled every X event sent to it so far and its
+    // queue holds no input and no posted message: the timer messages of the plugin's it took
+    // meanwhile, or -1 when it did not get there in time.
+    [[nodiscard]] int settle();
     int currentScintilla();
     // Timed on the editor's thread, in microseconds (-1 when the agent did not answer).
     long long timeClick(HWND button);
@@ -139,7 +151,7 @@ public:
     // agent did not take the request.
     bool reportPluginWindowsAtShutdown(const std::wstring& file);
     // Destroys a window of the editor's thread that would not close when asked.
-    bool destroy(HWND window);
+    [[nodiscard]] bool destroy(HWND window);
 
     // Every top-level window of the editor's that showed since its start.
     const WindowWatch& watch() const noexcept { return *watch_; }
@@ -205,7 +217,7 @@ void pressKey(WORD key, bool alt = false, bool shift = false);
 void type(const std::wstring& text);
 // A left click at a point of the window's caption (one of its buttons), pressed and let go
 // as a hand does; false when the pointer did not get there or the press was not taken.
-bool clickOnCaption(HWND window, POINT point);
+bool clickOnCaption(Editor& editor, HWND window, POINT point);
 // The window that has the keyboard focus in the thread of `window`, or nullptr.
 HWND focusOf(HWND window);
 // The centre of the window's close box, as the window's own hit test finds it; false when

@@ -47,8 +47,11 @@ int releaseNumber() {
     std::sscanf(release.c_str(), "%d.%d.%d", &major, &minor, &patch);
     return major * 10000 + minor * 100 + patch;
 }
-bool hasDarkMode() { return releaseNumber() >= 80000; }            // first in 8.0
-bool themesPluginWindows() { return releaseNumber() >= 80504; }    // NPPM_DARKMODESUBCLASSANDTHEME, 8.5.4
+bool hasDarkMode() { return releaseNumber() >= 80000; }          // first in 8.0
+bool themesPluginWindows() { return releaseNumber() >= 80504; }  // NPPM_DARKMODESUBCLASSANDTHEME, 8.5.4
+// 8.4.9, which leaves plugins' windows light when it starts dark, themes the ones they
+// registered with it (NPPM_MODELESSDIALOG) when its dark mode is switched: seen here.
+bool themesPluginWindowsWhenSwitched() { return themesPluginWindows() || release == "8.4.9"; }
 bool hasVirtualSpaceOption() { return releaseNumber() >= 80000; }  // not in 7.9.5's Preferences
 // The menu path of the document's read-only command (42028 in every release), where known.
 const wchar_t* readOnlyPath() {
@@ -87,10 +90,26 @@ protected:
     static void TearDownTestSuite() { editor.reset(); }
     void SetUp() override {
         expected.clear();
+        anticipated.clear();
         ASSERT_TRUE(editor && editor->ok()) << "the editor is not there: " << (editor ? narrow(editor->error()) : "");
+        // From now on a window that nothing accounts for ends every wait at once.
+        real_editor::interruption = unaccountedWindowShown;
     }
     void TearDown() override {
-        if (!editor || !editor->ok()) return;
+        real_editor::interruption = nullptr;
+        if (!editor || !editor->ok() || !editor->running()) return;
+        // Nothing of the check's goes on after it: once the editor has handled all it was
+        // sent, the documents are as the check left them, and the plugin ran no timer.
+        const std::string before[2] = {editor->text(0), editor->text(1)};
+        const int timers = editor->settle();
+        if (timers < 0) ADD_FAILURE() << "wait 'the editor is idle at the check's end' ran out";
+        if (timers > 0) ADD_FAILURE() << timers << " timer message(s) of the plugin's came during the check";
+        for (int v = 0; v < 2; ++v) {
+            const std::string after = editor->text(v);
+            if (after != before[v])
+                ADD_FAILURE() << "view " << v << " changed after the check: " << before[v].size() << " bytes, then "
+                              << after.size();
+        }
         // Every window that showed during the check, up to now, must be one the check
         // expected (or the editor's main window).
         const std::size_t upTo = editor->watch().settled();
@@ -115,12 +134,46 @@ protected:
             std::string left;
             for (const HWND w : open()) {
                 left += " [" + narrow(windowText(w)) + "]";
-                editor->destroy(w);  // so that the next check still starts from the editor alone
+                // So that the next check still starts from the editor alone.
+                if (!editor->destroy(w)) left += " (not destroyed either)";
             }
             ADD_FAILURE() << "wait 'the windows left open close when asked' ran out; still open:" << left;
         }
+        if (editor->settle() < 0) ADD_FAILURE() << "wait 'the editor is idle once the windows are closed' ran out";
         // What showed while this check's windows closed is the next check's to account for.
         seenUpTo = upTo == static_cast<std::size_t>(-1) ? editor->watch().count() : upTo;
+    }
+
+    // A window the check opened, or one it is about to look for (a dialog with that title,
+    // or a dialog owned by that window), or one of the editor's own.
+    struct Anticipated {
+        std::wstring title;
+        HWND owner;
+    };
+    static bool accountedFor(const real_editor::Sighting& s) {
+        if (s.window == editor->main() || s.windowClass == L"tooltips_class32" || expected.count(s.window) != 0)
+            return true;
+        return s.windowClass == L"#32770" && std::any_of(anticipated.begin(), anticipated.end(), [&s](const auto& a) {
+                   return (a.title.empty() || a.title == s.title) && (a.owner == nullptr || a.owner == s.owner);
+               });
+    }
+    static bool unaccountedWindowShown() {
+        const auto seen = editor->watch().since(seenUpTo);
+        return !std::all_of(seen.begin(), seen.end(), accountedFor);
+    }
+    static void anticipate(const wchar_t* title, HWND owner = nullptr) { anticipated.push_back({title, owner}); }
+
+    static void setText(int view, const std::string& text) {
+        EXPECT_TRUE(editor->setText(view, text)) << "the agent did not set view " << view << "'s text";
+    }
+    static void run(int command) {
+        EXPECT_TRUE(editor->command(command)) << "wait 'command " << command << "' ran out";
+    }
+    // Brought to the front with the keyboard focus in it, and the editor done with what that
+    // told it (see the agent's settle), so that the keys sent next meet the window as it is.
+    static bool toFront(HWND window) {
+        return real_editor::bringToFront(window) && waitFor([window] { return focusIsIn(window); }) &&
+               editor->settle() >= 0;
     }
 
     static std::vector<HWND> windows(const wchar_t* title) {
@@ -134,12 +187,14 @@ protected:
     }
     // Runs the plugin's command and gives the window it opened, expected from now on.
     static HWND open(const wchar_t* command, const wchar_t* title) {
+        anticipate(title);
         const HWND w = editor->open(std::wstring(L"Plugins>Quorvel>") + command, title);
         if (w != nullptr) expected.insert(w);
         return w;
     }
     // The message box a window shows, expected.
     static HWND messageBox(HWND owner) {
+        anticipate(L"", owner);
         const HWND box = real_editor::waitForMessageBox(editor->process(), owner);
         if (box != nullptr) expected.insert(box);
         return box;
@@ -223,10 +278,12 @@ protected:
     static std::unique_ptr<Editor> editor;
     static std::size_t seenUpTo;     // the watch's sightings that earlier checks accounted for
     static std::set<HWND> expected;  // windows the running check opened or waits for
+    static std::vector<Anticipated> anticipated;
 };
 std::unique_ptr<Editor> RealEditor::editor;
 std::size_t RealEditor::seenUpTo = 0;
 std::set<HWND> RealEditor::expected;
+std::vector<RealEditor::Anticipated> RealEditor::anticipated;
 
 // The editor under test: light in the lane of the current release; in the lanes of the
 // older releases the only one, started dark with a stored setting of 7.
@@ -298,7 +355,7 @@ TEST_F(FirstEditor, MenuPathsTheReadmeNamesAreTheEditors) {
 
 TEST_F(FirstEditor, TableReplacesTheSelectionAndTheCaretFollowsIt) {
     ASSERT_EQ(editor->currentScintilla(), 0);
-    editor->setText(0, "before [selected text] after");
+    setText(0, "before [selected text] after");
     select(0, 7, 22);
     const HWND t = open(L"Create Table", L"Table");
     ASSERT_NE(t, nullptr);
@@ -319,20 +376,20 @@ TEST_F(FirstEditor, TableInTheSecondViewWhenThatIsCurrent) {
     ASSERT_NE(closeDocument, 0);
     // A second document, moved to the second view (the editor keeps a view's last one);
     // however this check ends, it is closed unchanged and the first view is current again.
-    editor->setText(0, "first view");
-    editor->command(newDocument);
-    editor->command(move);
+    setText(0, "first view");
+    run(newDocument);
+    run(move);
     struct BackToOneView {
         int closeDocument;
         ~BackToOneView() {
             if (editor->currentScintilla() != 1) return;
             editor->sendView(1, SCI_SETSAVEPOINT);
-            editor->command(closeDocument);
+            run(closeDocument);
         }
     } const backToOneView{closeDocument};
     ASSERT_EQ(editor->currentScintilla(), 1) << "the new document is in the second view";
     ASSERT_TRUE(::IsWindowVisible(editor->view(1)));
-    editor->setText(1, "xy");
+    setText(1, "xy");
     select(1, 1, 1);
     const HWND t = open(L"Create Table", L"Table");
     ASSERT_NE(t, nullptr);
@@ -345,7 +402,7 @@ TEST_F(FirstEditor, TableInTheSecondViewWhenThatIsCurrent) {
 // The window stays with what was typed, explains, and writes nothing.
 TEST_F(FirstEditor, UnreadableCountIsExplainedAndKept) {
     ASSERT_EQ(editor->currentScintilla(), 0);
-    editor->setText(0, "unchanged");
+    setText(0, "unchanged");
     select(0, 2, 2);
     const HWND t = open(L"Create Table", L"Table");
     ASSERT_NE(t, nullptr);
@@ -371,14 +428,14 @@ TEST_F(FirstEditor, ReadOnlyIsExplainedThenTheSameWindowWrites) {
         EXPECT_EQ(pathOf(kReadOnlyCommand), path) << "the read-only command's place in " << release;
     }
     ASSERT_NE(pathOf(kReadOnlyCommand), L"") << "no read-only command in the menu";
-    editor->setText(0, "kept as it is");
+    setText(0, "kept as it is");
     select(0, 5, 7);
-    editor->command(kReadOnlyCommand);
+    run(kReadOnlyCommand);
     ASSERT_EQ(editor->sendView(0, SCI_GETREADONLY), 1);
     // However this check ends, the checks after it find the document writable.
     struct Writable {
         ~Writable() {
-            if (editor->sendView(0, SCI_GETREADONLY) != 0) editor->command(kReadOnlyCommand);
+            if (editor->sendView(0, SCI_GETREADONLY) != 0) run(kReadOnlyCommand);
         }
     } const writable;
     const HWND t = open(L"Create Table", L"Table");
@@ -393,7 +450,7 @@ TEST_F(FirstEditor, ReadOnlyIsExplainedThenTheSameWindowWrites) {
     EXPECT_EQ(windowText(::GetDlgItem(t, kRows)), L"2");
     EXPECT_TRUE(::IsWindowVisible(editor->view(0))) << "the view is left painting";
 
-    editor->command(kReadOnlyCommand);
+    run(kReadOnlyCommand);
     ASSERT_EQ(editor->sendView(0, SCI_GETREADONLY), 0);
     click(t, kCreate);
     ASSERT_TRUE(gone(t));
@@ -412,6 +469,7 @@ TEST_F(FirstEditor, VirtualSpaceTheTableLandsWhole) {
             editor->sendView(0, SCI_SETVIRTUALSPACEOPTIONS, on ? (plain | SCVS_USERACCESSIBLE) : plain);
             return;
         }
+        anticipate(L"Preferences");
         ::PostMessageW(editor->main(), WM_COMMAND, static_cast<WPARAM>(preferences), 0);
         HWND dialog = nullptr;
         ASSERT_TRUE(waitFor([&dialog] {
@@ -463,7 +521,7 @@ TEST_F(FirstEditor, VirtualSpaceTheTableLandsWhole) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        editor->setText(0, c.text);
+        setText(0, c.text);
         select(0, c.anchor, c.caret);
         editor->sendView(0, SCI_SETSELECTIONNANCHORVIRTUALSPACE, 0, c.anchorSpace);
         editor->sendView(0, SCI_SETSELECTIONNCARETVIRTUALSPACE, 0, c.caretSpace);
@@ -491,14 +549,14 @@ TEST_F(FirstEditor, WindowsFollowTheEditorAlwaysOnTop) {
         const HWND anchor = ::CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, L"Static", L"", WS_POPUP, 0, 0, 1, 1,
                                               nullptr, nullptr, nullptr, nullptr);
         ::SetWindowPos(anchor, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        editor->command(onTop);
+        run(onTop);
         ::DestroyWindow(anchor);
     }
     // However this check ends, the editor is not left on top.
     struct NotOnTop {
         int command;
         ~NotOnTop() {
-            if ((::GetWindowLongW(editor->main(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0) editor->command(command);
+            if ((::GetWindowLongW(editor->main(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0) run(command);
         }
     } const notOnTop{onTop};
     ASSERT_TRUE(topmost(editor->main())) << "the editor is on top";
@@ -511,7 +569,7 @@ TEST_F(FirstEditor, WindowsFollowTheEditorAlwaysOnTop) {
         EXPECT_EQ(::GetWindow(w, GW_OWNER), nullptr) << narrow(windowText(w)) << " has no owner";
     }
 
-    editor->command(onTop);
+    run(onTop);
     ASSERT_FALSE(topmost(editor->main()));
     // The user switches to another application: a window of this process takes the
     // activation, and the editor's windows hear WM_ACTIVATEAPP.
@@ -541,11 +599,11 @@ TEST_F(FirstEditor, AboutShowsItsTextsAndCloses) {
 // focused Create writes the table.
 TEST_F(FirstEditor, TableWindowByKeyboard) {
     ASSERT_EQ(editor->currentScintilla(), 0);
-    editor->setText(0, "<>");
+    setText(0, "<>");
     select(0, 1, 1);
     const HWND t = open(L"Create Table", L"Table");
     ASSERT_NE(t, nullptr);
-    ASSERT_TRUE(real_editor::bringToFront(t)) << "wait 'the Table window comes to the front' ran out";
+    ASSERT_TRUE(toFront(t)) << "wait 'the Table window comes to the front' ran out";
     ASSERT_TRUE(waitFor([t] { return focusedControl(t) == kCreate; })) << "Create holds the focus when it opens";
     const int order[] = {kRows, kColumns, kCreate, kRows};
     for (const int next : order) {
@@ -580,10 +638,10 @@ TEST_F(FirstEditor, TableWindowByKeyboard) {
 // since the dialog manager makes a focused push button the one Enter presses.
 TEST_F(FirstEditor, EnterPressesOnlyTheFocusedCreate) {
     ASSERT_EQ(editor->currentScintilla(), 0);
-    editor->setText(0, "");
+    setText(0, "");
     const HWND t = open(L"Create Table", L"Table");
     ASSERT_NE(t, nullptr);
-    ASSERT_TRUE(real_editor::bringToFront(t)) << "wait 'the Table window comes to the front' ran out";
+    ASSERT_TRUE(toFront(t)) << "wait 'the Table window comes to the front' ran out";
     ASSERT_TRUE(waitFor([t] { return focusedControl(t) == kCreate; }));
     real_editor::pressKey(VK_TAB);
     ASSERT_TRUE(waitFor([t] { return focusedControl(t) == kRows; }));
@@ -603,31 +661,135 @@ TEST_F(FirstEditor, EnterPressesOnlyTheFocusedCreate) {
     EXPECT_EQ(editor->text(0), table(12, 1));
 }
 
+// As a user does it: working in the document, the command, and the keys typed at once, the
+// test never bringing the window to the front. The window must take the keyboard focus as
+// it opens, or the keys go into the document. Only keys without a modifier: under Wine a
+// change of focus can reset a held modifier late (see the agent's settle); Windows would not.
+TEST_F(FirstEditor, KeysTypedAsTheWindowOpensGoIntoIt) {
+    ASSERT_EQ(editor->currentScintilla(), 0);
+    setText(0, "");
+    ASSERT_TRUE(toFront(editor->main())) << "wait 'the editor comes to the front' ran out";
+    const HWND t = open(L"Create Table", L"Table");
+    ASSERT_NE(t, nullptr);
+    // Tab to the rows, 60 (more than the lists offer), Tab, 2, Tab to Create, Space.
+    real_editor::pressKey(VK_TAB);
+    real_editor::type(L"60");
+    real_editor::pressKey(VK_TAB);
+    real_editor::type(L"2");
+    real_editor::pressKey(VK_TAB);
+    real_editor::pressKey(VK_SPACE);
+    ASSERT_TRUE(gone(t)) << "wait 'the keys typed as it opened write the table' ran out; the document holds "
+                         << editor->text(0).substr(0, 40);
+    EXPECT_EQ(editor->text(0), table(60, 2));
+}
+
+// A count refused, its message dismissed by the keyboard as a user does (Enter): the focus is
+// back in the field that was refused, its text selected, so that typing replaces it. The
+// editor's dialog routing (NPPM_MODELESSDIALOG) stands between the window and the keys.
+TEST_F(FirstEditor, ARefusalDismissedByKeyboardGivesTheFieldBack) {
+    ASSERT_EQ(editor->currentScintilla(), 0);
+    setText(0, "unchanged");
+    const HWND t = open(L"Create Table", L"Table");
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(toFront(t)) << "wait 'the Table window comes to the front' ran out";
+    ASSERT_TRUE(waitFor([t] { return focusedControl(t) == kCreate; }));
+    const HWND rows = ::GetDlgItem(t, kRows), columns = ::GetDlgItem(t, kColumns);
+    real_editor::pressKey(VK_TAB);
+    ASSERT_TRUE(waitFor([t] { return focusedControl(t) == kRows; }));
+    ASSERT_TRUE(real_editor::inputHandled(rows, L"x9")) << "wait 'x9 in the rows box' ran out";
+    real_editor::pressKey(VK_TAB);
+    ASSERT_TRUE(waitFor([t] { return focusedControl(t) == kColumns; }));
+    ASSERT_TRUE(real_editor::inputHandled(columns, L"2"));
+    real_editor::pressKey(VK_TAB);
+    ASSERT_TRUE(waitFor([t] { return focusedControl(t) == kCreate; }));
+    real_editor::pressKey(VK_SPACE);
+    const HWND box = messageBox(t);
+    ASSERT_NE(box, nullptr) << "a message about the count";
+    EXPECT_NE(real_editor::messageBoxText(box).find(L"\"x9\" is not a number of rows."), std::wstring::npos)
+        << narrow(real_editor::messageBoxText(box));
+    ASSERT_TRUE(waitFor([box] { return focusIsIn(box); })) << "wait 'the message takes the keyboard focus' ran out";
+    real_editor::pressKey(VK_RETURN);
+    ASSERT_TRUE(gone(box)) << "wait 'Enter dismisses the message' ran out";
+    EXPECT_TRUE(waitFor([t] { return focusedControl(t) == kRows; }))
+        << "wait 'the focus is back in the rows box' ran out; it is on " << focusedControl(t);
+    const auto selection = static_cast<DWORD>(editor->send(rows, CB_GETEDITSEL));
+    EXPECT_EQ(LOWORD(selection), 0) << "the refused text is selected from its start";
+    EXPECT_EQ(HIWORD(selection), 2) << "to its end";
+    ASSERT_TRUE(real_editor::inputHandled(rows, L"4")) << "wait 'a digit typed now' ran out";
+    EXPECT_EQ(windowText(rows), L"4") << "typing replaced the refused text";
+    EXPECT_EQ(editor->text(0), "unchanged");
+}
+
+// The editor's dark mode switched in its own Preferences (Dark Mode: "Dark mode", "Light
+// mode") while a Table and an About window are open: they follow it, there and back, where
+// the editor themes plugins' windows then, and stay light where it does not.
+TEST_F(FirstEditor, WindowsFollowADarkModeSwitchedWhileTheyAreOpen) {
+    if (!hasDarkMode()) GTEST_SKIP() << "Notepad++ " << release << " has no dark mode";
+    constexpr int kLightMode = 7131, kDarkMode = 7132;  // the Dark Mode page's radio buttons
+    const int preferences = commandAt(L"Settings>Preferences...");
+    ASSERT_NE(preferences, 0);
+    const HWND t = open(L"Create Table", L"Table");
+    const HWND a = open(L"About", L"About");
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(a, nullptr);
+    anticipate(L"Preferences");
+    ::PostMessageW(editor->main(), WM_COMMAND, static_cast<WPARAM>(preferences), 0);
+    HWND dialog = nullptr;
+    ASSERT_TRUE(waitFor([&dialog] {
+        const auto found = windows(L"Preferences");
+        dialog = found.empty() ? nullptr : found.front();
+        return dialog != nullptr;
+    })) << "wait 'the Preferences window' ran out";
+    expected.insert(dialog);
+    const auto isDark = [] { return editor->send(editor->main(), NPPM_ISDARKMODEENABLED) != 0; };
+    const bool startedDark = isDark();
+    const auto switchTo = [&](bool dark) {
+        const HWND radio = real_editor::findDescendant(dialog, dark ? kDarkMode : kLightMode);
+        ASSERT_NE(radio, nullptr) << "the Dark Mode page's radio button";
+        ASSERT_EQ(windowText(radio), dark ? L"Dark mode" : L"Light mode");
+        ::PostMessageW(radio, BM_CLICK, 0, 0);
+        ASSERT_TRUE(waitFor([&isDark, dark] { return isDark() == dark; })) << "wait 'the editor switches' ran out";
+        ASSERT_GE(editor->settle(), 0) << "wait 'the editor is done switching' ran out";
+        for (const HWND w : {t, a}) {
+            const double share = real_editor::settledDarkShare(w);
+            ASSERT_GE(share, 0.0) << "the screen could not be read";
+            if (dark && themesPluginWindowsWhenSwitched()) {
+                EXPECT_GT(share, 0.6) << narrow(windowText(w)) << " is dark";
+            } else {
+                EXPECT_LT(share, 0.2) << narrow(windowText(w)) << " is light";
+            }
+        }
+    };
+    for (const bool dark : {!startedDark, startedDark}) {
+        SCOPED_TRACE(dark ? "switched to dark" : "switched to light");
+        switchTo(dark);
+    }
+    EXPECT_EQ(isDark(), startedDark) << "the editor is left as it started";
+    ::PostMessageW(dialog, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(waitFor([dialog] { return !::IsWindowVisible(dialog); })) << "wait 'Preferences closes' ran out";
+}
+
 // Alt+F4 and the close box close each window, and write nothing.
 TEST_F(FirstEditor, AltF4AndTheCloseBoxCloseEachWindow) {
     ASSERT_EQ(editor->currentScintilla(), 0);
-    editor->setText(0, "untouched");
+    setText(0, "untouched");
     for (const auto& [command, title] : {std::pair{L"Create Table", L"Table"}, {L"About", L"About"}}) {
         SCOPED_TRACE(narrow(title));
         const HWND byKeys = open(command, title);
         ASSERT_NE(byKeys, nullptr);
-        ASSERT_TRUE(real_editor::bringToFront(byKeys)) << "wait 'the window comes to the front' ran out";
-        ASSERT_TRUE(waitFor([byKeys] { return focusIsIn(byKeys); }))
-            << "wait 'the keyboard focus is in the window' ran out";
+        ASSERT_TRUE(toFront(byKeys)) << "wait 'the window comes to the front with the keyboard focus' ran out";
         real_editor::pressKey(VK_F4, true);
         EXPECT_TRUE(gone(byKeys)) << "wait 'Alt+F4 closes it' ran out";
 
         const HWND byMouse = open(command, title);
         ASSERT_NE(byMouse, nullptr);
-        ASSERT_TRUE(real_editor::bringToFront(byMouse));
         // Activated all the way, as a window a user clicks on is: its focus set.
-        ASSERT_TRUE(waitFor([byMouse] { return focusIsIn(byMouse); }))
-            << "wait 'the keyboard focus is in the window' ran out";
+        ASSERT_TRUE(toFront(byMouse)) << "wait 'the window comes to the front with the keyboard focus' ran out";
         POINT box{};
         ASSERT_TRUE(real_editor::closeBoxOf(byMouse, box)) << "the window's hit test finds its close box";
         // Without a window manager Wine draws the frame and the window's own hit test finds
         // the close box, as Windows' does.
-        EXPECT_TRUE(real_editor::clickOnCaption(byMouse, box)) << "the close box takes the press";
+        EXPECT_TRUE(real_editor::clickOnCaption(*editor, byMouse, box)) << "the close box takes the press";
         EXPECT_TRUE(gone(byMouse)) << "wait 'the close box closes it' ran out";
     }
     EXPECT_EQ(editor->text(0), "untouched");
@@ -677,10 +839,10 @@ constexpr const char* kLongTablesElsewhere =
 TEST_F(FirstEditor, ALongTableKeepsTheEditorAnsweringAndShowsItsProgress) {
     if (!longTablesHere()) GTEST_SKIP() << kLongTablesElsewhere;
     ASSERT_EQ(editor->currentScintilla(), 0);
-    editor->setText(0, "");
+    setText(0, "");
     const HWND t = open(L"Create Table", L"Table");
     ASSERT_NE(t, nullptr);
-    ASSERT_TRUE(real_editor::bringToFront(t)) << "wait 'the Table window comes to the front' ran out";
+    ASSERT_TRUE(toFront(t)) << "wait 'the Table window comes to the front' ran out";
     ASSERT_TRUE(waitFor([t] { return focusedControl(t) == kCreate; })) << "Create holds the focus";
     const HWND bar = real_editor::findDescendant(t, kProgressBar);
     ASSERT_NE(bar, nullptr) << "the window has its progress bar";
@@ -699,7 +861,8 @@ TEST_F(FirstEditor, ALongTableKeepsTheEditorAnsweringAndShowsItsProgress) {
     // Keys typed now wait for the table: Space on the focused Create would start another.
     real_editor::pressKey(VK_SPACE);
     EXPECT_TRUE(::IsWindow(t) && ::IsWindowVisible(bar)) << "the table is still going in";
-    ASSERT_TRUE(waitFor([t] { return !::IsWindow(t); }, 120000)) << "wait 'the table is whole' ran out";
+    ASSERT_TRUE(waitFor([t] { return !::IsWindow(t); }, 4 * real_editor::kPatience))
+        << "wait 'the table is whole' ran out";
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
     watch.finish();
     std::printf("a %d x %d table took %lld ms; IsHungAppWindow TRUE in %d of %d samples\n", kLongSide, kLongSide,
@@ -715,7 +878,7 @@ TEST_F(FirstEditor, ALongTableKeepsTheEditorAnsweringAndShowsItsProgress) {
     const std::string text = editor->text(0);
     EXPECT_TRUE(text == whole) << "the table exact, then the key: " << text.size() << " bytes, not " << whole.size();
     EXPECT_EQ(editor->sendView(0, SCI_GETCURRENTPOS), static_cast<LRESULT>(whole.size()));
-    editor->setText(0, "");
+    setText(0, "");
 }
 
 // A file opened from another process while a table goes in, as a second editor started on
@@ -728,7 +891,7 @@ TEST_F(FirstEditor, AFileOpenedMeanwhileStopsTheTable) {
     ASSERT_EQ(editor->currentScintilla(), 0);
     const std::wstring file = folder() + L"\\opened-meanwhile.txt";
     testing_support::writeBytes(file, "opened from elsewhere\n");
-    editor->setText(0, "");
+    setText(0, "");
     const HWND t = open(L"Create Table", L"Table");
     ASSERT_NE(t, nullptr);
     create(t, std::to_wstring(kLongSide).c_str(), std::to_wstring(kLongSide).c_str());
@@ -744,7 +907,7 @@ TEST_F(FirstEditor, AFileOpenedMeanwhileStopsTheTable) {
     EXPECT_EQ(told.rfind("The table was stopped in row ", 0), 0u) << told;
     EXPECT_TRUE(real_editor::dismiss(box)) << "wait 'the message closes' ran out";
     EXPECT_EQ(editor->text(0), "opened from elsewhere\n") << "the opened file holds none of the table";
-    editor->command(closeDocument);
+    run(closeDocument);
     const std::string written = editor->text(0);
     const std::string whole = table(kLongSide, kLongSide);
     EXPECT_FALSE(written.empty());
@@ -752,7 +915,7 @@ TEST_F(FirstEditor, AFileOpenedMeanwhileStopsTheTable) {
     EXPECT_EQ(whole.compare(0, written.size(), written), 0) << "what was written is the table's beginning";
     ASSERT_TRUE(::IsWindow(t)) << "the window stays, with its counts";
     EXPECT_EQ(windowText(::GetDlgItem(t, kRows)), std::to_wstring(kLongSide));
-    editor->setText(0, "");
+    setText(0, "");
     editor->sendView(0, SCI_SETSAVEPOINT);
     ::DeleteFileW(file.c_str());
 }
@@ -808,18 +971,30 @@ int main(int argc, char** argv) {
         std::fprintf(
             stderr,
             "usage: real_editor_tests [--light=DIR] --dark=DIR --arch=NAME --release=X.Y.Z [--readme=FILE] "
-            "[gtest flags]\n"
+            "[--narrowed --gtest_filter=...] [gtest flags]\n"
             "  with --light, the checks run in the light copy and the dark one; without, all in the dark one\n");
         return 2;
     }
     // With one copy (an older release), it is the editor under test, started dark; the
     // README names the menus of the current release only.
+    // The lane runs every check of a release, and says how many; only its own option may
+    // narrow a run (--narrowed), which it then reports as narrowed.
+    const std::string& filter = ::testing::GTEST_FLAG(filter);
+    const bool narrowed =
+        std::any_of(argv + 1, argv + argc, [](const char* a) { return std::string(a) == "--narrowed"; });
+    if (filter != "*" && !narrowed) {
+        std::printf(
+            "real editor %s %s: narrowed by --gtest_filter=%s, which only the lane's QUORVEL_REAL_EDITOR_ONLY "
+            "may ask for\n",
+            release.c_str(), architecture.c_str(), filter.c_str());
+        return 1;
+    }
     std::string excluded;
     if (lightFolder.empty()) excluded += "DarkEditor.*:";
     if (readmePath.empty()) excluded += "FirstEditor.MenuPathsTheReadmeNamesAreTheEditors:";
     if (!excluded.empty()) {
-        std::string& filter = ::testing::GTEST_FLAG(filter);
-        filter += (filter.find('-') == std::string::npos ? "-" : ":") + excluded;
+        std::string& all = ::testing::GTEST_FLAG(filter);
+        all += (all.find('-') == std::string::npos ? "-" : ":") + excluded;
     }
     if (!prepareDark(darkFolder)) {
         std::fprintf(stderr, "the dark copy's config.xml and Quorvel.ini cannot be written in %s\n",
@@ -828,7 +1003,8 @@ int main(int argc, char** argv) {
     }
     const int status = RUN_ALL_TESTS();
     const auto& unit = *::testing::UnitTest::GetInstance();
-    std::printf("real editor %s %s: %d passed, %d failed\n", release.c_str(), architecture.c_str(),
-                unit.successful_test_count(), unit.failed_test_count());
+    std::printf("real editor %s %s: %d passed, %d skipped, %d failed%s\n", release.c_str(), architecture.c_str(),
+                unit.successful_test_count(), unit.skipped_test_count(), unit.failed_test_count(),
+                narrowed ? " (narrowed)" : "");
     return status;
 }
