@@ -49,6 +49,9 @@ public:
     const std::wstring& lastTitle() const noexcept;
 };
 
+// Whether a MessageBoxWatcher answers the boxes of that owner now.
+bool answeredByAWatcher(HWND owner);
+
 // Handles waiting messages a few times with short pauses, so X11 events arrive too.
 template <class Editor>
 void settle(Editor& editor, int rounds = 3) {

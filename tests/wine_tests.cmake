@@ -4,7 +4,7 @@
 # The helpers both test programs share, compiled once.
 add_library(wine_support STATIC wine_support.cpp)
 target_include_directories(wine_support PUBLIC ${PROJECT_SOURCE_DIR}/standin)
-target_link_libraries(wine_support PUBLIC quorvel_core standin_core GTest::gtest PRIVATE quorvel_warnings)
+target_link_libraries(wine_support PUBLIC quorvel_core standin_core PRIVATE quorvel_warnings)
 
 add_executable(wine_tests
   host_test.cpp
@@ -15,6 +15,7 @@ add_executable(wine_tests
   plugin_test.cpp
   reliability_test.cpp
   allocation_faults_test.cpp
+  box_guard.cpp
   ${PROJECT_SOURCE_DIR}/standin/app.rc)
 target_include_directories(wine_tests PRIVATE ${PROJECT_SOURCE_DIR}/standin)
 # The one version, from project(), for the version resource's check.
@@ -69,7 +70,7 @@ set_target_properties(QuorvelFaults PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTOR
 add_dependencies(wine_tests QuorvelFaults)
 
 # The exports linked straight into a program, to follow the plugin's state through its lifecycle.
-add_executable(lifecycle_tests lifecycle_test.cpp ${PROJECT_SOURCE_DIR}/entry/exports.cpp
+add_executable(lifecycle_tests lifecycle_test.cpp box_guard.cpp ${PROJECT_SOURCE_DIR}/entry/exports.cpp
   ${PROJECT_SOURCE_DIR}/standin/app.rc)
 target_include_directories(lifecycle_tests PRIVATE ${PROJECT_SOURCE_DIR}/standin)
 target_link_libraries(lifecycle_tests PRIVATE wine_support quorvel_warnings GTest::gtest_main)
