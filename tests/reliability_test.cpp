@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "host/host.h"
 #include "host/plugin_base.h"
 #include "notification.h"
+#include "object_counts.h"
 #include "plugin_fixture.h"
 #include "plugin_host.h"
 #include "window_fixture.h"
@@ -241,10 +243,42 @@ void expectFlat(const Footprint& before, const Footprint& after, std::size_t all
     }
 }
 
+// The counting the soak relies on, held to this program's own imports: what is created and
+// kept shows, what is freed goes, and a handle freed twice or never counted changes nothing.
+TEST(ObjectCounts, SeeWhatAModuleCreatesAndKeeps) {
+    const object_counts::Counting counting(::GetModuleHandleW(nullptr));
+    ASSERT_TRUE(counting.ok());
+    const HBRUSH brush = ::CreateSolidBrush(RGB(1, 2, 3));
+    LOGFONTW lf{};
+    lf.lfHeight = -12;
+    const HFONT font = ::CreateFontIndirectW(&lf);
+    const HDC dc = ::GetDC(nullptr);
+    ASSERT_TRUE(brush != nullptr && font != nullptr && dc != nullptr);
+    object_counts::Held held = object_counts::Counting::held();
+    EXPECT_EQ(held.gdi, 2u);
+    EXPECT_EQ(held.dcs, 1u);
+    ::DeleteObject(brush);
+    ::ReleaseDC(nullptr, dc);
+    ::DeleteObject(brush);                          // twice: no longer held either way
+    ::DeleteObject(::GetStockObject(WHITE_BRUSH));  // never created here
+    held = object_counts::Counting::held();
+    EXPECT_EQ(held.gdi, 1u) << "the font is kept";
+    EXPECT_EQ(held.dcs, 0u);
+    const HMENU menu = ::CreatePopupMenu();
+    EXPECT_EQ(object_counts::Counting::held().user, 1u);
+    ::DestroyMenu(menu);
+    ::DeleteObject(font);
+    held = object_counts::Counting::held();
+    EXPECT_EQ(held.gdi + held.dcs + held.user, 0u);
+}
+
 using SoakTest = PluginFixture;
 
 TEST_F(SoakTest, WindowsAndLoads) {
     ASSERT_TRUE(load());
+    // The plugin's own GDI and USER objects, counted through its imports until it unloads.
+    auto counting = std::make_unique<object_counts::Counting>(::GetModuleHandleW(L"Quorvel.dll"));
+    ASSERT_TRUE(counting->ok()) << "none of the plugin's imports is counted";
     const auto cycle = [this](int i) {
         host->chooseCommand(i % 2 == 0 ? 0 : 1);
         const HWND window = lastDialog();
@@ -265,14 +299,23 @@ TEST_F(SoakTest, WindowsAndLoads) {
     host->setText(0, "");
     host->clearMessages();
     const Footprint before = footprint();
+    const object_counts::Held heldBefore = object_counts::Counting::held();
     for (int i = 0; i < 2000; ++i) cycle(i);
     host->setText(0, "");
     host->clearMessages();
     settle(*host);
     const Footprint after = footprint();
+    const object_counts::Held heldAfter = object_counts::Counting::held();
     report("2000 windows (1000 table: 500 by Create, 500 by the frame; 1000 About)", before, after);
+    std::printf("held by the plugin: GDI objects %zu -> %zu, window DCs %zu -> %zu, USER objects %zu -> %zu\n",
+                heldBefore.gdi, heldAfter.gdi, heldBefore.dcs, heldAfter.dcs, heldBefore.user, heldAfter.user);
     EXPECT_TRUE(host->modelessDialogs().empty());
-    expectFlat(before, after, 256 * 1024);  // 128 bytes a window: a leaked font or object is more
+    expectFlat(before, after, 256 * 1024);  // 128 bytes a window
+    // Counted one by one, not by bytes: one font, brush or DC kept per window shows here.
+    EXPECT_EQ(heldAfter.gdi, heldBefore.gdi) << "GDI objects the plugin created and kept";
+    EXPECT_EQ(heldAfter.dcs, heldBefore.dcs) << "window DCs the plugin took and kept";
+    EXPECT_EQ(heldAfter.user, heldBefore.user) << "USER objects the plugin created and kept";
+    counting.reset();  // before the DLL goes
 
     host->shutdownAndUnload();
     for (int i = 0; i < 5; ++i) {

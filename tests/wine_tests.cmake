@@ -16,6 +16,7 @@ add_executable(wine_tests
   reliability_test.cpp
   allocation_faults_test.cpp
   box_guard.cpp
+  object_counts.cpp
   ${PROJECT_SOURCE_DIR}/standin/app.rc)
 target_include_directories(wine_tests PRIVATE ${PROJECT_SOURCE_DIR}/standin)
 # The one version, from project(), for the version resource's check.
