@@ -92,6 +92,10 @@ protected:
         expected.clear();
         anticipated.clear();
         ASSERT_TRUE(editor && editor->ok()) << "the editor is not there: " << (editor ? narrow(editor->error()) : "");
+        // Every check ends with the editor idle (see TearDown); the first starts so too.
+        if (seenUpTo == 0) {
+            ASSERT_GE(editor->settle(), 0) << "wait 'the editor is idle once started' ran out";
+        }
         // From now on a window that nothing accounts for ends every wait at once.
         real_editor::interruption = unaccountedWindowShown;
     }
