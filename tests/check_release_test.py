@@ -80,7 +80,8 @@ def dll_with_versions(tmp, resources):
     """An x64 DLL built here whose version resources are `resources`: each (LANGUAGE line,
     resource id, FILEVERSION), compiled with MinGW-w64's windres and GCC."""
     blocks = "\n".join("%s\n%d VERSIONINFO VERSION(%s)" % (lang, rid, version) for lang, rid, version in resources)
-    rc, res, c, dll = (os.path.join(tmp, "v." + e) for e in ("rc", "res", "c", "dll"))
+    rc, res, c = (os.path.join(tmp, "v." + e) for e in ("rc", "res", "c"))
+    dll = os.path.join(tmp, "Quorvel.dll")  # the name its export directory records
     with open(rc, "w") as f:
         f.write(VERSION_RC % blocks)
     with open(c, "w") as f:
@@ -96,7 +97,8 @@ def dll_with_versions(tmp, resources):
 
 def dll_without_exports(tmp):
     """An x64 DLL with the release's version resource and none of the plugin's exports."""
-    rc, res, c, dll = (os.path.join(tmp, "n." + e) for e in ("rc", "res", "c", "dll"))
+    rc, res, c = (os.path.join(tmp, "n." + e) for e in ("rc", "res", "c"))
+    dll = os.path.join(tmp, "Quorvel.dll")
     with open(rc, "w") as f:
         f.write(VERSION_RC % ("LANGUAGE 0x09, 0x01\n1 VERSIONINFO VERSION(%s)" % RC_VERSION))
     with open(c, "w") as f:
@@ -355,8 +357,9 @@ class CheckReleaseTest(unittest.TestCase):
              "padded: '0%s.0'" % VERSION),
             ("a trailing line end", r.entry_for("x64", x64, version=VERSION + "\n"), x64, "x64", REFUSED, ACCEPTED,
              "padded: '%s\\n.0'" % VERSION),
+            # The editor skips an entry without one of the texts it reads.
             ("five parts and no homepage", r.entry_for("x64", x64, version=VERSION + ".0.0", homepage=None), x64, "x64",
-             REFUSED, ACCEPTED, "'homepage' is a required property"),
+             REFUSED, REFUSED, "'homepage' is a required property"),
             ("another file beside the DLL", r.entry_for("x64", extra), extra, "x64", ACCEPTED, REFUSED,
              "it also holds readme.txt"),
             ("the DLL without the notices", r.entry_for("x64", bare), bare, "x64", ACCEPTED, REFUSED,
@@ -371,14 +374,15 @@ class CheckReleaseTest(unittest.TestCase):
              "it ends inside .reloc"),
             ("versions 9.9.9.9 in 0x407 and the release's in 0x409", r.entry_for("x64", two_languages), two_languages,
              "x64", ACCEPTED, REFUSED, "FAIL: the version resource's languages agree (0x0407: 9.9.9.9"),
-            ("the version resource under id 2", r.entry_for("x64", second_id), second_id, "x64", REFUSED, ACCEPTED,
+            # A DLL built here under the release's version is not the one releases.json records.
+            ("the version resource under id 2", r.entry_for("x64", second_id), second_id, "x64", REFUSED, REFUSED,
              "no version resource that GetFileVersionInfo reads"),
             ("the version block's key spelled VS_VERSION_INFX", r.entry_for("x64", renamed_key), renamed_key, "x64",
-             ACCEPTED, ACCEPTED, None),
+             ACCEPTED, REFUSED, "the DLL is the x64 DLL releases.json records for %s" % VERSION),
             ("a repository that is a bare file name", r.entry_for("x64", x64, repository="Quorvel-%s-x64.zip" % VERSION), x64,
-             "x64", REFUSED, ACCEPTED, "is an http(s) address with a host"),
+             "x64", REFUSED, REFUSED, "is an http(s) address with a host"),
             ("an ftp:// repository", r.entry_for("x64", x64, repository="ftp://example.org/Quorvel-%s-x64.zip" % VERSION), x64,
-             "x64", REFUSED, ACCEPTED, "is an http(s) address with a host"),
+             "x64", REFUSED, REFUSED, "is an http(s) address with a host"),
             ("the x86 zip's address in the x64 entry",
              r.entry_for("x64", x64, repository=r.entry("x86")["repository"]), x64, "x64", ACCEPTED, REFUSED,
              "names the zip 'Quorvel-%s-x64.zip'" % VERSION),
@@ -390,8 +394,8 @@ class CheckReleaseTest(unittest.TestCase):
              "on Windows these unpack to one file"),
             ("a decoy 9.9.9.9 outside the version resource", r.entry_for("x64", decoy, version="9.9.9.9"), decoy,
              "x64", REFUSED, ACCEPTED, "FILEVERSION %s.0 against the version '9.9.9.9'" % VERSION),
-            ("the same decoy, entry at the real version", r.entry_for("x64", decoy), decoy, "x64", ACCEPTED, ACCEPTED,
-             None),
+            ("the same decoy, entry at the real version", r.entry_for("x64", decoy), decoy, "x64", ACCEPTED, REFUSED,
+             "the DLL is the x64 DLL releases.json records for %s" % VERSION),
             ("ours beside another plugin in a list", list_of("x64", OTHER_PLUGIN, r.entry("x64")), x64, "x64",
              ACCEPTED, ACCEPTED, None),
             ("ours beside an entry with the same folder-name",
@@ -499,7 +503,8 @@ class CheckReleaseTest(unittest.TestCase):
             ("folder-name sub/Quorvel with sub/Quorvel.dll", sub_name, sub_zip, ACCEPTED, REFUSED,
              "the entry's folder-name 'sub/Quorvel' is 'Quorvel'"),
             ("Quorvel, then QUORVEL, both sound", list_of("x64", r.entry("x64"), second), x64, ACCEPTED, REFUSED,
-             "one entry for the folder Quorvel in any case (it holds 2)"),
+             "one entry for the folder Quorvel as Windows names folders: in any case, without trailing dots or spaces, "
+             "up to a NUL (it holds 2)"),
             ("Quorvel, then QUORVEL with a wrong id", list_of("x64", r.entry("x64"), dict(second, id=wrong_id)), x64,
              REFUSED, REFUSED, "against the entry's id %s" % wrong_id),
             ("an address with %3F", r.entry_for("x64", x64, repository=base + "/x%3F/" + zip_name), x64, ACCEPTED,
@@ -541,38 +546,53 @@ class CheckReleaseTest(unittest.TestCase):
                 self.assertEqual((code, verdicts(out)), (1, (REFUSED, REFUSED)), out)
                 self.assertIn("is not a regular file", out)
 
-    def test_the_updater_and_zipfile_are_told_apart(self):
-        # Where Python's zipfile and the editor's updater would unpack different files, the
-        # check says so, and compare-zip does not call it the same files zipped otherwise.
+    def test_compare_zip_says_only_where_a_zip_departs(self):
+        # Of a zip that is not the release, compare-zip says that it differs and where it
+        # first departs from the build's, by byte and the part of the build's zip there;
+        # never what it holds or what a reader would unpack from it. Nothing is unpacked, so
+        # zips of any size are answered at once.
         r = self.r
+        name = os.path.basename(r.zip_path("x64"))
         with open(r.zip_path("x64"), "rb") as f:
             release = f.read()
         other = zip_bytes([("Quorvel.dll", r.dll("x86"))] + r.notices(), r.stamp())
-        two_dirs = r.write(os.path.basename(r.zip_path("x64")), with_two_directories(release, other))
-        _, out = run_check(r.write("entry.json", json.dumps(r.entry_for("x64", two_dirs))), two_dirs, "x64")
-        self.assertIn("note: the editor's updater would unpack other files than Python's zipfile reads", out)
-        result = subprocess.run([sys.executable, COMPARE, two_dirs, DIST, "test", two_dirs], capture_output=True,
-                                text=True)
-        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
-        self.assertIn("but the editor's updater would unpack other files: Quorvel.dll (%d bytes)" % len(r.dll("x86")),
-                      result.stdout)
-        self.assertNotIn("zipped otherwise", result.stdout)
-
-    def test_compare_zip_reads_within_bounds(self):
-        # Entries that unpack past the caps, one alone or all together, are refused in time.
-        r = self.r
+        local = struct.unpack_from("<H", release, 26)[0] + 30  # where entry 1's packed data starts
+        changed_dll = bytearray(release)
+        changed_dll[local + 40] ^= 0xFF
+        extra_in_header = bytearray(release)
+        struct.pack_into("<H", extra_in_header, 28, 2)  # a 2-byte extra field in the DLL's local header
         big, _ = r.other_zip([("Quorvel.dll", bytes(17 << 20))])
         many, _ = r.other_zip([("part%d" % k, bytes(15 << 20)) for k in range(5)])
-        for name, path, why in (("one entry of 17 MB", big, "unpacks to"),
-                                ("five of 15 MB", many, "its entries unpack to more than")):
-            with self.subTest(name):
+        cases = [
+            # name, bytes or a path, the name shown, what the line must say
+            ("the release itself", release, name, "identical to the build of test (SHA-256 %s)"
+             % hashlib.sha256(release).hexdigest()),
+            ("the release renamed", release, "Quorvel (1).zip", "identical to the build of test (as %s)" % name),
+            ("two central directories, another DLL behind the end record's offset",
+             with_two_directories(release, other), name, "DIFFERS from the build of test: it departs from it at byte"),
+            ("a byte of the DLL's packed data", bytes(changed_dll), name,
+             "it departs from it at byte %d, in the packed data of entry 1 (Quorvel.dll) of the build's zip" % (
+                 local + 40)),
+            ("an extra field in the DLL's local header", bytes(extra_in_header), name,
+             "it departs from it at byte 28, in the local header of entry 1 (Quorvel.dll), its extra length"),
+            ("bytes after the end record", release + b"more", name, "it holds 4 bytes more, after the build's end record"),
+            ("cut short", release[:-10], name, "it ends at byte %d, inside the end record" % (len(release) - 10)),
+            ("one entry of 17 MB, renamed", big, "big.zip", "its name is none of the build's zips"),
+            ("five of 15 MB, renamed", many, "many.zip", "its name is none of the build's zips"),
+        ]
+        for what, data, shown, says in cases:
+            with self.subTest(what):
+                path = data if isinstance(data, str) else r.write("published.zip", data)
                 began = time.monotonic()
-                result = subprocess.run([sys.executable, COMPARE, path, DIST, "test", path], capture_output=True,
+                result = subprocess.run([sys.executable, COMPARE, path, DIST, "test", shown], capture_output=True,
                                         text=True)
                 self.assertLess(time.monotonic() - began, 5)
-                self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
                 self.assertNotIn("Traceback", result.stderr)
-                self.assertIn(why, result.stdout)
+                self.assertEqual(result.returncode, 0 if "identical" in says else 1, result.stdout + result.stderr)
+                self.assertIn(says, result.stdout)
+                for claim in ("holds", "unpack", "byte-identical"):
+                    if "identical" not in says:
+                        self.assertNotIn(claim, result.stdout.replace("it holds 4 bytes more", ""), what)
 
     def test_what_cannot_be_read_is_refused_by_both(self):
         r = self.r

@@ -19,7 +19,7 @@ started=$SECONDS
 # third, much larger, is installed.
 early_packages=(dpkg-dev make llvm-14 qemu-user-static xvfb xauth)
 packages=(
-  cmake ninja-build python3 python3-pefile python3-jsonschema
+  cmake ninja-build python3 python3-pefile python3-jsonschema nlohmann-json3-dev
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   wine wine32:i386 wine64 fonts-wine imagemagick unzip
   googletest libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev clang-format-14

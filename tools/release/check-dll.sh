@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# check-dll.sh DLL ARCH VERSION: the DLL is a PE for ARCH (i686, x86_64 or aarch64), imports
-# only Windows' own DLLs, exports exactly the six plugin functions, has VERSION (up to four
-# numbers, padded to four) as its FILEVERSION, a correct header CheckSum, carries no time
-# stamp and no test hook.
+# check-dll.sh DLL ARCH VERSION: the DLL is Quorvel.dll, a PE for ARCH (i686, x86_64 or
+# aarch64), imports and delay-loads only Windows' own DLLs, exports exactly the six plugin
+# functions, none of them forwarded, has VERSION (up to four numbers, padded to four) as its
+# FILEVERSION, a correct header CheckSum, carries no time stamp and no test hook, and is
+# what Windows' loader takes (pe.py loader, which check-release.py holds it to as well).
 # llvm-readobj reads all three kinds, ARM64 included.
 set -u
 [ $# = 3 ] || { echo "usage: check-dll.sh DLL ARCH VERSION"; exit 2; }
@@ -20,7 +21,10 @@ if grep -q "Machine: $machine " <<<"$dump"; then echo "ok: $machine"; else echo 
 system='^(KERNEL32|USER32|GDI32|COMCTL32|SHELL32|ADVAPI32|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\.dll$'
 while read -r name; do
   if grep -Eiq "$system" <<<"$name"; then echo "ok: imports $name"; else echo "FAIL: imports $name"; fail=1; fi
-done < <(awk '/^Import \{/ {on=1; next} on && /^  Name: / {print $2; on=0}' <<<"$dump")
+done < <(awk '/^(Delay)?Import \{/ {on=1; next} on && /^  Name: / {print $2; on=0}' <<<"$dump")
+if [ "$(basename "$dll")" = Quorvel.dll ]; then echo "ok: named Quorvel.dll"; else echo "FAIL: named $(basename "$dll"), not Quorvel.dll"; fail=1; fi
+loader=$(/usr/bin/python3 "$here/pe.py" loader "$dll") || fail=1
+echo "$loader"
 exports=$(awk '/^Export \{/ {on=1; next} on && /^  Name: / {print $2} /^\}/ {on=0}' <<<"$dump" | sort | tr '\n' ' ')
 expected='beNotified getFuncsArray getName isUnicode messageProc setInfo '
 if [ "$exports" = "$expected" ]; then echo "ok: exports $exports"; else echo "FAIL: exports '$exports', want '$expected'"; fail=1; fi

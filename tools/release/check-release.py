@@ -30,6 +30,7 @@ import hashlib
 import io
 import json
 import os
+import re
 import sys
 import urllib.parse
 import zipfile
@@ -40,8 +41,9 @@ import jsonschema
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import inputs  # noqa: E402
 import pe  # noqa: E402
+import record  # noqa: E402
 import zipform  # noqa: E402
-from package import NOTICES  # noqa: E402  what a release's zip holds beside the DLL
+from package import NOTICES, TOP  # noqa: E402  what a release's zip holds beside the DLL
 
 FOLDER = "Quorvel"
 # Far above anything of ours, and checked before anything is read.
@@ -85,6 +87,7 @@ def padded(version):
 class Report:
     def __init__(self):
         self.refused = {"list": False, "ours": False}
+        self.unknown = []  # what the list's checks cannot tell
         self.done = set()
 
     def line(self, kind, passed, text, check=None):
@@ -93,56 +96,152 @@ class Report:
         head = "list's check" if kind == "list" else "beyond the list's checks"
         print("%s: %s: %s" % (head, "ok" if passed else "FAIL", text))
 
+    def cannot_tell(self, text):
+        """A list's check whose answer depends on what the project cannot read as Windows does."""
+        self.unknown.append(text)
+        print("list's check: CANNOT TELL: %s" % text)
+
+    def list_verdict(self):
+        if self.refused["list"]:
+            return "refused"
+        return "cannot tell (%s)" % self.unknown[0] if self.unknown else "accepted"
+
 
 def read_document(r, list_path):
-    """The list or entry as the validator reads it, or None; what the editor's stricter
-    parser refuses is refused beyond the list's checks."""
+    """The list or entry as the validator reads it, or None, and what the editor's own JSON
+    library makes of it (inputs.as_editor_parses), or None when it could not be asked."""
     try:
-        text = inputs.json_texts(inputs.read_regular(list_path))
+        data = inputs.read_regular(list_path)
+        text = inputs.json_texts(data)
     except inputs.Refused as e:
         r.line("list", False, "the list cannot be read: %s" % e)
         r.line("ours", False, "the list cannot be read")
-        return None
+        return None, None
     try:
         document = inputs.as_python_reads(text)
     except inputs.Refused as e:
         r.line("list", False, "%s cannot be read as JSON: %s" % (list_path, e))
         r.line("ours", False, "%s cannot be read as JSON" % list_path)
-        return None
+        return None, None
+    editor = None
     try:
-        inputs.as_editor_reads(text)
-        r.line("ours", True, "the editor's own parser reads it")
+        editor = inputs.as_editor_parses(data)
     except inputs.Refused as e:
-        r.line("ours", False, "the editor's own parser refuses it: %s" % e)
-    return document
+        r.line("ours", False, "what the editor reads of it cannot be told: %s" % e)
+    if editor is not None:
+        r.line("ours", editor.get("parsed") is True, "the editor's JSON library (nlohmann's json) reads it" + (
+            "" if editor.get("parsed") else " (it refuses it: %s)" % editor.get("error")))
+    try:
+        inputs.strictly(text)
+        r.line("ours", True, "it is as strict as the release's own entries are written")
+    except inputs.Refused as e:
+        r.line("ours", False, "it is not as strict as the release's own entries are written: %s" % e)
+    return document, editor
+
+
+# Longer texts are not matched against the list's patterns: one of them takes time that grows
+# with the square of the length (npp-compatible-versions), in the validator too.
+TEXT_LIMIT = 2048
+
+
+def overlong_text(document):
+    """The path and length of the first text in DOCUMENT longer than TEXT_LIMIT, or None."""
+    stack = [("", document)]
+    while stack:
+        path, item = stack.pop()
+        if isinstance(item, str):
+            if len(item) > TEXT_LIMIT:
+                return path or "the document", len(item)
+        elif isinstance(item, dict):
+            for key, value in item.items():
+                if len(key) > TEXT_LIMIT:
+                    return (path or "the document") + " (a key)", len(key)
+                stack.append(("%s/%s" % (path, key), value))
+        elif isinstance(item, list):
+            stack.extend(("%s/%d" % (path, k), value) for k, value in enumerate(item))
+    return None
+
+
+def windows_name(name):
+    """A folder name as Windows takes it: up to a NUL (where the editor cuts it), without
+    trailing dots and spaces, in any case."""
+    return name.split("\0", 1)[0].rstrip(" .").lower()
 
 
 def our_entries(r, document, arch):
-    """The entries for our folder, each to be checked, or None."""
+    """The entries for our folder, as (index in the list, entry), each to be checked, or None."""
     whole_list = isinstance(document, dict) and "npp-plugins" in document
+    long_text = overlong_text(document)
+    if long_text is not None:
+        r.line("list", False, "%s is a text of %d characters: the list's patterns are not run on one over %d"
+               % (long_text[0], long_text[1], TEXT_LIMIT))
+        r.line("ours", False, "a text of %d characters, where the release's are under %d" % (long_text[1], TEXT_LIMIT))
+        return None
     problems = schema_problems(document, whole_list)
     for p in problems:
         r.line("list", False, p)
     if not problems:
         r.line("list", True, "the %s follows the list's rules" % ("list" if whole_list else "entry"))
     if not whole_list:
-        return [document] if isinstance(document, dict) else None
+        return [(0, document)] if isinstance(document, dict) else None
     entries = document["npp-plugins"] if isinstance(document["npp-plugins"], list) else []
-    # Windows takes folder names without regard to case: every such entry is ours to check.
-    ours = [e for e in entries if isinstance(e, dict) and isinstance(e.get("folder-name"), str)
-            and e["folder-name"].lower() == FOLDER.lower()]
+    # Every entry whose folder Windows takes for ours is ours to check.
+    ours = [(k, e) for k, e in enumerate(entries) if isinstance(e, dict) and isinstance(e.get("folder-name"), str)
+            and windows_name(e["folder-name"]) == FOLDER.lower()]
     r.line("ours", document.get("arch") == LIST_ARCH[arch],
            "the list is for arch %r, %s's is %r" % (document.get("arch"), arch, LIST_ARCH[arch]))
-    r.line("ours", len(ours) <= 1, "the list holds one entry for the folder %s in any case (it holds %d)"
-           % (FOLDER, len(ours)))
+    r.line("ours", len(ours) <= 1, "the list holds one entry for the folder %s as Windows names folders: in any "
+           "case, without trailing dots or spaces, up to a NUL (it holds %d)" % (FOLDER, len(ours)))
     if not ours:
         r.line("list", False, "the list has no entry with the folder-name %s" % FOLDER)
         return None
     return ours
 
 
+def check_as_editor_reads(r, editor, index):
+    """The entry at INDEX as the editor's JSON library leaves it for the editor."""
+    if editor is None or not editor.get("parsed"):
+        return
+    entries = editor.get("entries") or []
+    if index >= len(entries):
+        r.line("ours", False, "the editor's JSON library finds no entry %d" % index)
+        return
+    skipped = entries[index].get("skipped")
+    r.line("ours", skipped is None, "the editor takes the entry: every field it reads as a text is one" + (
+        " (it skips it: %s)" % skipped if skipped else ""))
+
+
+# The address as package.py writes one, checked on the text as given: https or http, a host
+# of letters, digits, dots and hyphens, a port, and a path of unreserved characters, the
+# sub-delimiters but quotes, and %XX escapes. Each part is matched without backtracking.
+ADDRESS = re.compile(r"https?://([A-Za-z0-9.-]+)(?::([0-9]{1,5}))?((?:/(?:[A-Za-z0-9._~!$&()*+,;=:@-]|%[0-9A-Fa-f]{2})*)+)")
+
+
+def address_problem(text):
+    """Why TEXT is not an address of the form package.py writes, or None."""
+    if len(text) > TEXT_LIMIT:
+        return "it is %d characters long" % len(text)
+    bad = next((c for c in text if not 0x21 <= ord(c) <= 0x7E or c in "\"'<>\\^`{|}"), None)
+    if bad is not None:
+        return "it holds %r at %d, which an address of ours never holds unescaped" % (bad, text.index(bad))
+    found = ADDRESS.fullmatch(text)
+    if found is None:
+        return "it is not https://HOST[:PORT]/PATH of unreserved characters and %XX escapes"
+    host, port = found.group(1), found.group(2)
+    labels = host.split(".")
+    if len(labels) < 2 or any(not l or l[0] == "-" or l[-1] == "-" for l in labels):
+        return "its host %r is not a name of labels apart by dots" % host
+    if port is not None and not 1 <= int(port) <= 65535:
+        return "its port %s is not one from 1 to 65535" % port
+    return None
+
+
 def check_address(r, entry, zip_name):
     repository = entry.get("repository")
+    if isinstance(repository, str):
+        problem = address_problem(repository)
+        r.line("ours", problem is None, "the repository %r is an address as the release's are written%s"
+               % (repository[:200], " (%s)" % problem if problem else ""))
     # The validator fetches the address unquoted: what it names is read from that.
     fetched = urllib.parse.unquote(repository) if isinstance(repository, str) else None
     try:
@@ -202,12 +301,20 @@ def check_contents(r, data, z, infos, want):
     departs = zipform.departure(data, entries)
     r.line("ours", departs is None, "the zip is byte for byte the one package.py writes for its entries"
            + (" (%s)" % departs if departs else ""), "form")
-    updater = zipform.as_updater_reads(data)
-    mine = [(i.filename, body) for i, body in read]
-    if updater != mine:
-        seen = "no entries" if not updater else ", ".join("%s (%d bytes)" % (n, len(b)) for n, b in updater)
-        print("note: the editor's updater would unpack other files than Python's zipfile reads: %s, against %s"
-              % (seen, ", ".join("%s (%d bytes)" % (n, len(b)) for n, b in mine)))
+    name = infos[at].filename
+    r.line("ours", name == pe.DLL_NAME, "the DLL's name in the zip is %r, exactly %r" % (name, pe.DLL_NAME))
+    # In a checkout, the notices are the checkout's own, byte for byte.
+    if os.path.isdir(os.path.join(TOP, ".git")):
+        by_name = {i.filename: body for i, body in read}
+        for notice in NOTICES:
+            try:
+                with open(os.path.join(TOP, notice), "rb") as f:
+                    own = f.read()
+            except OSError as e:
+                r.line("ours", False, "the checkout's %s cannot be read: %s" % (notice, e.strerror))
+                continue
+            r.line("ours", by_name.get(notice) == own, "the zip's %s is the checkout's, byte for byte (%d bytes "
+                   "against %d)" % (notice, len(by_name.get(notice, b"")), len(own)))
 
 
 def check_dll(r, found, dll, entry, arch, user):
@@ -216,14 +323,17 @@ def check_dll(r, found, dll, entry, arch, user):
     except pe.PeError as e:
         r.line("list", False, "%s is not a DLL that can be read: %s" % (found, e))
         return
-    file_version = pe.file_version(image, user)
+    file_version, why_none = pe.version_reading(image, user)
     languages = pe.version_resources(image)
     versions = {v for _, v in languages}
     r.line("ours", len(versions) <= 1, "the version resource's languages agree (%s); Windows reads %s" % (
         ", ".join("0x%04x: %s" % (lang, v) for lang, v in languages) or "none", file_version), "languages")
     version = entry.get("version")
-    if file_version is None:
-        r.line("list", False, "%s has no version resource that GetFileVersionInfo reads (RT_VERSION 1)" % found)
+    if file_version is None and why_none.startswith("cannot tell"):
+        r.cannot_tell("%s: %s" % (found, why_none))
+        r.line("ours", False, "%s: the version resource is not in the form a resource compiler writes" % found)
+    elif file_version is None:
+        r.line("list", False, "%s: %s" % (found, why_none))
     elif not isinstance(version, str):
         r.line("list", False, "the entry's version %r is not a text to compare" % (version,))
     else:
@@ -245,20 +355,41 @@ def check_dll(r, found, dll, entry, arch, user):
     foreign = [d for d in pe.imports(image) if not pe.SYSTEM_IMPORTS.match(d)]
     r.line("ours", not foreign, "it imports only Windows' own DLLs" + (
         " (it also imports %s)" % ", ".join(foreign) if foreign else ""))
+    # A DLL of a release the tree records is that release's DLL for the architecture.
+    try:
+        releases = record.load()
+        release = record.find(releases, version) if isinstance(version, str) else None
+    except record.RecordError as e:
+        release = None
+        print("note: %s" % e)
+    if release is not None and release.get("pinned", True):
+        digest = hashlib.sha256(dll).hexdigest()
+        r.line("ours", digest == release["dlls"][arch], "the DLL is the %s DLL releases.json records for %s (SHA-256 "
+               "%s, recorded %s)" % (arch, version, digest, release["dlls"][arch]))
+    else:
+        print("note: releases.json records no %s DLL of version %r: the DLL is held to no record" % (arch, version))
+    problems = pe.loader_problems(image)
+    for p in problems:
+        r.line("ours", False, p)
+    if not problems:
+        r.line("ours", True, "its optional header fits its machine, it asks for no signature check, forwards no "
+               "export and delay-loads only Windows' own DLLs")
 
 
 def check(list_path, zip_path, arch, user=pe.EN_US):
     r = Report()
-    document = read_document(r, list_path)
+    document, editor = read_document(r, list_path)
     if document is None:
         return r
-    entries = our_entries(r, document, arch)
-    if entries is None:
+    indexed = our_entries(r, document, arch)
+    if indexed is None:
         return r
+    entries = [entry for _, entry in indexed]
     zip_name = os.path.basename(zip_path)
-    for entry in entries:
+    for index, entry in indexed:
         r.line("ours", entry.get("folder-name") == FOLDER,
                "the entry's folder-name %r is %r" % (entry.get("folder-name"), FOLDER))
+        check_as_editor_reads(r, editor, index)
         check_address(r, entry, zip_name)
     print("note: what the repository serves was not fetched; the zip checked is %s" % zip_path)
 
@@ -318,9 +449,9 @@ def main(argv):
                        ("languages", "version resource's languages")):
         if name not in r.done:
             r.line("ours", False, "the %s could not be checked" % what)
-    print("verdict of the list's checks: %s" % ("refused" if r.refused["list"] else "accepted"))
+    print("verdict of the list's checks: %s" % r.list_verdict())
     print("verdict beyond the list's checks: %s" % ("refused" if r.refused["ours"] else "accepted"))
-    return 1 if any(r.refused.values()) else 0
+    return 1 if any(r.refused.values()) or r.unknown else 0
 
 
 if __name__ == "__main__":

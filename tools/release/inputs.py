@@ -1,16 +1,27 @@
 #!/usr/bin/python3
 """What the release checks are given, read so that no input can hang, exhaust or crash
-them: regular files only, each under a cap; JSON read as strictly as the editor's own
-parser reads a plugin list; and a zip's entries, each and all together under a cap.
+them: regular files only, each under a cap; JSON as the editor's own library reads it, and
+more strictly as ours are written; and a zip's entries, each and all together under a cap.
 
 Imported by tools/release/check-release.py and tools/release/compare-zip.py.
 """
 import io
 import json
 import os
+import resource
 import stat
+import subprocess
 import zipfile
 import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOP = os.path.dirname(os.path.dirname(HERE))
+# The editor's JSON library, run as a small program of ours (list_reader.cpp).
+READER_SOURCE = os.path.join(HERE, "list_reader.cpp")
+READER = os.path.join(TOP, "build", "release-tools", "list_reader")
+# What any program the checks run may take.
+TIME_LIMIT = 5
+MEMORY_LIMIT = 1 << 30
 
 # Far above anything of ours. A release's zip is under 1 MB, its entry under 10 KB.
 FILE_LIMIT = 64 << 20
@@ -123,9 +134,48 @@ def as_python_reads(text):
         raise Refused("it is not JSON: %s" % e) from None
 
 
-def as_editor_reads(text):
-    """The document as strictly as the editor's own parser reads it: no byte order mark, no
-    NaN or Infinity, no duplicate keys, no lone surrogates, and nesting within DEPTH_LIMIT."""
+def _limited():
+    resource.setrlimit(resource.RLIMIT_AS, (MEMORY_LIMIT, MEMORY_LIMIT))
+
+
+def _reader():
+    """The reader, compiled here when it is missing or older than its source."""
+    if os.path.isfile(READER) and os.path.getmtime(READER) >= os.path.getmtime(READER_SOURCE):
+        return READER
+    os.makedirs(os.path.dirname(READER), exist_ok=True)
+    building = "%s.%d" % (READER, os.getpid())
+    try:
+        subprocess.run(["clang++-14", "-std=c++17", "-O1", "-o", building, READER_SOURCE], check=True,
+                       capture_output=True, timeout=120)
+    except (OSError, subprocess.SubprocessError) as e:
+        raise Refused("the editor's JSON library (nlohmann-json3-dev) cannot be built here: %s" % e) from None
+    os.replace(building, READER)
+    return READER
+
+
+def as_editor_parses(data):
+    """What the editor's own JSON library makes of the bytes DATA (list_reader.cpp): a dict
+    with "parsed", and "error" or "whole-list" and "entries"; Refused when it cannot be run."""
+    try:
+        done = subprocess.run([_reader(), "-"], input=data, capture_output=True, timeout=TIME_LIMIT,
+                              preexec_fn=_limited)
+    except subprocess.TimeoutExpired:
+        raise Refused("the editor's JSON library took more than %d s over it" % TIME_LIMIT) from None
+    except OSError as e:
+        raise Refused("the editor's JSON library cannot be run: %s" % e) from None
+    if done.returncode != 0:
+        raise Refused("the editor's JSON library ended with %d: %s" % (
+            done.returncode, done.stderr.decode("utf-8", "replace")[-200:] or "out of memory"))
+    try:
+        return json.loads(done.stdout)
+    except ValueError:
+        raise Refused("the editor's JSON library gave no answer") from None
+
+
+def strictly(text):
+    """The document read as strictly as the release's own entries are written, beyond what
+    the editor's parser takes: no byte order mark, no NaN or Infinity, no duplicate keys, no
+    lone surrogates, and nesting within DEPTH_LIMIT."""
     if text.startswith("\ufeff"):
         raise Refused("it starts with a byte order mark")
     depth = nesting(text)

@@ -3,6 +3,7 @@
 written with pefile (Debian's python3-pefile).
 
   pe.py show DLL       prints them, one per line
+  pe.py loader DLL    says what sets it apart from a DLL the loader takes as ours
   pe.py normalize DLL  sets every time stamp to 0, the CodeView GUID to a hash of the
                        file and the header's CheckSum to the file's, so that the same
                        sources give the same bytes
@@ -24,11 +25,47 @@ class PeError(Exception):
     pass
 
 
+# Windows loads no image of more sections; a DLL of ours has a few kilobytes of relocations
+# and a dozen resource entries. Past these the file is refused, not read on.
+SECTIONS_LIMIT = 96
+RELOCATIONS_LIMIT = 1 << 20
+RESOURCE_ENTRIES_LIMIT = 1024
+_DIRECTORIES = [pefile.DIRECTORY_ENTRY[name] for name in (
+    "IMAGE_DIRECTORY_ENTRY_EXPORT", "IMAGE_DIRECTORY_ENTRY_IMPORT", "IMAGE_DIRECTORY_ENTRY_RESOURCE",
+    "IMAGE_DIRECTORY_ENTRY_DEBUG", "IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT")]
+
+
 def load(data):
+    """The image, its headers and the directories the checks read (the relocations are
+    not parsed), within the caps above."""
     try:
-        return pefile.PE(data=bytes(data))
+        image = pefile.PE(data=bytes(data), fast_load=True)
+        if image.FILE_HEADER.NumberOfSections > SECTIONS_LIMIT:
+            raise PeError("it has %d sections, more than the %d Windows loads" % (
+                image.FILE_HEADER.NumberOfSections, SECTIONS_LIMIT))
+        directories = image.OPTIONAL_HEADER.DATA_DIRECTORY
+        reloc = pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_BASERELOC"]
+        if len(directories) > reloc and directories[reloc].Size > RELOCATIONS_LIMIT:
+            raise PeError("its relocations take %d bytes, more than the %d a DLL of ours could need" % (
+                directories[reloc].Size, RELOCATIONS_LIMIT))
+        image.parse_data_directories(directories=_DIRECTORIES)
     except pefile.PEFormatError as e:
         raise PeError(str(e)) from None
+    entries = _resource_entry_count(image)
+    if entries > RESOURCE_ENTRIES_LIMIT:
+        raise PeError("it has %d resource entries, more than the %d a DLL of ours could hold" % (
+            entries, RESOURCE_ENTRIES_LIMIT))
+    return image
+
+
+def _resource_entry_count(image):
+    root = getattr(image, "DIRECTORY_ENTRY_RESOURCE", None)
+    count, stack = 0, [root] if root is not None else []
+    while stack and count <= RESOURCE_ENTRIES_LIMIT:
+        directory = stack.pop()
+        count += len(directory.entries)
+        stack.extend(e.directory for e in directory.entries if hasattr(e, "directory"))
+    return count
 
 
 def machine(pe):
@@ -117,6 +154,64 @@ def _fixed_file_version(block):
     return "%d.%d.%d.%d" % (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
 
 
+def version_reading(pe, user=EN_US):
+    """What GetFileVersionInfo reads as FILEVERSION, as (version, None); (None, why) where
+    it surely reads none; (None, "cannot tell ...") where the resource is there but not in
+    the form a resource compiler writes, which Windows may read anyway (Wine reads a zeroed
+    signature, a value length of 51 and a looping directory)."""
+    found = file_version(pe, user)
+    odd = [w for w in pe.get_warnings() if "esource" in w]
+    if odd:
+        return None, "cannot tell what Windows reads: the resource directory is malformed (%s)" % odd[0][:120]
+    short = _short_directory(pe)
+    if short is not None:
+        return None, "cannot tell what Windows reads: %s" % short
+    name_entry = _version_entry(pe)
+    if name_entry is None:
+        return None, "there is no version resource that GetFileVersionInfo reads (RT_VERSION 1)"
+    for lang in name_entry.directory.entries:
+        data = getattr(lang, "data", None)
+        block = pe.get_data(data.struct.OffsetToData, data.struct.Size) if data is not None else b""
+        form = _block_form(block)
+        if form is not None:
+            return None, "cannot tell what Windows reads: the version resource of language 0x%04x %s" % (
+                lang.id, form)
+    return (found, None) if found is not None else (None, "cannot tell what Windows reads of the version resource")
+
+
+def _short_directory(pe):
+    """A resource directory of which fewer entries could be read than it lists (pefile stops
+    at an entry that loops back, or runs out of the file), in words, or None."""
+    root = getattr(pe, "DIRECTORY_ENTRY_RESOURCE", None)
+    stack = [root] if root is not None else []
+    while stack:
+        directory = stack.pop()
+        listed = directory.struct.NumberOfNamedEntries + directory.struct.NumberOfIdEntries
+        if len(directory.entries) < listed:
+            return "the resource directory at 0x%x lists %d entries, of which %d can be read (one loops or is cut)" % (
+                directory.struct.get_file_offset(), listed, len(directory.entries))
+        stack.extend(e.directory for e in directory.entries if hasattr(e, "directory"))
+    return None
+
+
+def _block_form(block):
+    """Where a VS_VERSIONINFO block departs from the form resource compilers write, or None."""
+    if len(block) < 6:
+        return "is %d bytes long" % len(block)
+    length, value_length = struct.unpack_from("<HH", block, 0)
+    at = 6
+    while at + 1 < len(block) and block[at:at + 2] != b"\0\0":
+        at += 2
+    at = (at + 2 + 3) & ~3
+    if value_length != 52:
+        return "gives its fixed file info a length of %d, not 52" % value_length
+    if at + 52 > len(block) or length > len(block):
+        return "is cut short"
+    if struct.unpack_from("<I", block, at)[0] != 0xFEEF04BD:
+        return "has the fixed file info signature 0x%08x, not 0xfeef04bd" % struct.unpack_from("<I", block, at)[0]
+    return None
+
+
 def file_version(pe, user=EN_US):
     """FILEVERSION as GetFileVersionInfo reads it on a machine whose user language is USER:
     the type, the id and each language of language_order found by Windows' binary search,
@@ -152,9 +247,47 @@ def exports(pe):
 
 def imports(pe):
     """The DLLs it imports from, in the file's order, delay-loaded ones included."""
-    found = [d.dll.decode("ascii", "replace") for d in getattr(pe, "DIRECTORY_ENTRY_IMPORT", [])]
-    found += [d.dll.decode("ascii", "replace") for d in getattr(pe, "DIRECTORY_ENTRY_DELAY_IMPORT", [])]
-    return found
+    return [d.dll.decode("ascii", "replace") for d in getattr(pe, "DIRECTORY_ENTRY_IMPORT", [])] + delay_loads(pe)
+
+
+def delay_loads(pe):
+    return [d.dll.decode("ascii", "replace") for d in getattr(pe, "DIRECTORY_ENTRY_DELAY_IMPORT", [])]
+
+
+DLL_NAME = "Quorvel.dll"
+_MAGIC = {"x86": 0x10B, "x64": 0x20B, "arm64": 0x20B}  # PE32, PE32+
+_FORCE_INTEGRITY = 0x0080
+
+
+def loader_problems(pe):
+    """What sets the image apart from one Windows' loader takes as the plugin's DLL, as
+    sentences: the one list check-dll.sh and check-release.py both hold a DLL to."""
+    problems = []
+    arch = machine(pe)
+    magic = pe.OPTIONAL_HEADER.Magic
+    if arch in _MAGIC and magic != _MAGIC[arch]:
+        problems.append("its optional header is 0x%x (%s), where an %s image's is 0x%x" % (
+            magic, "PE32" if magic == 0x10B else "PE32+" if magic == 0x20B else "neither PE32 nor PE32+", arch,
+            _MAGIC[arch]))
+    security = pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_SECURITY"]
+    directories = pe.OPTIONAL_HEADER.DATA_DIRECTORY
+    signed = len(directories) > security and directories[security].Size > 0
+    if pe.OPTIONAL_HEADER.DllCharacteristics & _FORCE_INTEGRITY and not signed:
+        problems.append("it asks for its signature to be checked (FORCE_INTEGRITY) and carries none: Windows "
+                        "refuses to load it")
+    directory = getattr(pe, "DIRECTORY_ENTRY_EXPORT", None)
+    if directory is not None:
+        forwarded = [s.name.decode("ascii", "replace") if s.name else "#%d" % s.ordinal
+                     for s in directory.symbols if s.forwarder]
+        if forwarded:
+            problems.append("it forwards exports elsewhere: %s" % ", ".join(forwarded[:6]))
+        name = directory.name.decode("ascii", "replace") if directory.name else ""
+        if name != DLL_NAME:
+            problems.append("its export directory names it %r, not %r" % (name, DLL_NAME))
+    foreign = [d for d in delay_loads(pe) if not SYSTEM_IMPORTS.match(d)]
+    if foreign:
+        problems.append("it delay-loads DLLs that are not Windows' own: %s" % ", ".join(foreign))
+    return problems
 
 
 def raw_data_missing(pe, size):
@@ -250,6 +383,19 @@ def locate(pe, offset):
 
 
 def main(argv):
+    if len(argv) == 3 and argv[1] == "loader":
+        try:
+            with open(argv[2], "rb") as f:
+                problems = loader_problems(load(f.read()))
+        except (OSError, PeError) as e:
+            print("FAIL: %s cannot be read as a PE file: %s" % (argv[2], e))
+            return 1
+        for p in problems:
+            print("FAIL: %s" % p)
+        if not problems:
+            print("ok: the loader takes it as %s: its header fits its machine, no signature is asked for, no export "
+                  "is forwarded, only Windows' own DLLs are delay-loaded" % DLL_NAME)
+        return 1 if problems else 0
     if len(argv) != 3 or argv[1] not in ("show", "normalize"):
         sys.stderr.write(__doc__)
         return 2

@@ -3,16 +3,14 @@
 
 A release is reproducible, so the zip of a release is exactly what package.py writes for
 the entries it holds: `departure` writes those entries again as package.py does and names
-the first byte where the zip given differs. `as_updater_reads` reads a zip as the editor's
-updater does (the end record's offsets taken from the start of the file, stored and
-deflated entries only), to say where it and Python's zipfile would see different files.
+the first byte where the zip given differs; `describe` names the part of a zip in that form
+that holds a byte.
 
-Imported by tools/release/check-release.py.
+Imported by tools/release/check-release.py and tools/release/compare-zip.py.
 """
 import os
 import struct
 import sys
-import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from package import zip_bytes  # noqa: E402
@@ -101,37 +99,3 @@ def departure(data, entries):
     if at == len(data):
         return "it ends at byte %d, inside %s" % (at, describe(form, at))
     return "it differs from the release's form at byte %d, in %s" % (at, describe(form, at))
-
-
-def as_updater_reads(data):
-    """The entries (name, bytes) the editor's updater would unpack from DATA, or None where
-    it would find none: the end record found by a search from the end, the central
-    directory at the offset it gives from the start of the file, each local header at the
-    offset its central entry gives. An entry neither stored nor deflated unpacks empty."""
-    end_at = data.rfind(b"PK\x05\x06", max(0, len(data) - 22 - 0xFFFF))
-    if end_at < 0 or end_at + 22 > len(data):
-        return None
-    count, _, directory = struct.unpack_from("<HII", data, end_at + 10)
-    entries, at = [], directory
-    for _ in range(count):
-        if at + 46 > len(data) or data[at:at + 4] != b"PK\x01\x02":
-            return None
-        method, = struct.unpack_from("<H", data, at + 10)
-        packed, _, n_len, x_len, c_len = struct.unpack_from("<IIHHH", data, at + 20)
-        local, = struct.unpack_from("<I", data, at + 42)
-        name = data[at + 46:at + 46 + n_len].decode("utf-8", "replace")
-        at += 46 + n_len + x_len + c_len
-        if local + 30 > len(data) or data[local:local + 4] != b"PK\x03\x04":
-            return None
-        l_name, l_extra = struct.unpack_from("<HH", data, local + 26)
-        body = data[local + 30 + l_name + l_extra:local + 30 + l_name + l_extra + packed]
-        if method == 0:
-            entries.append((name, body))
-        elif method == 8:
-            try:
-                entries.append((name, zlib.decompressobj(-15).decompress(body, 64 << 20)))
-            except zlib.error:
-                return None
-        else:
-            entries.append((name, b""))
-    return entries
