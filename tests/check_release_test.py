@@ -44,6 +44,24 @@ def run_check(document_path, zip_path, arch):
     return result.returncode, result.stdout + result.stderr
 
 
+def run_check_limited(document_path, zip_path, arch):
+    """run_check within 1 GiB of address space and a deadline of 10 s (the test holds it to 5)."""
+    import resource
+
+    def limit():
+        resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
+    try:
+        result = subprocess.run([sys.executable, CHECK, document_path, zip_path, arch], capture_output=True,
+                                text=True, timeout=10, preexec_fn=limit)
+    except subprocess.TimeoutExpired as e:
+        return -1, "took more than 10 s: %s" % (e.stdout or "")
+    return result.returncode, result.stdout + result.stderr
+
+
+def dll_characteristics(dll):
+    return pe.load(dll).OPTIONAL_HEADER.DllCharacteristics
+
+
 def verdicts(out):
     found = {}
     for line in out.splitlines():
@@ -76,14 +94,14 @@ VERSION_RC = """
 """
 
 
-def dll_with_versions(tmp, resources):
+def dll_with_versions(tmp, resources, extra=""):
     """An x64 DLL built here whose version resources are `resources`: each (LANGUAGE line,
     resource id, FILEVERSION), compiled with MinGW-w64's windres and GCC."""
     blocks = "\n".join("%s\n%d VERSIONINFO VERSION(%s)" % (lang, rid, version) for lang, rid, version in resources)
     rc, res, c = (os.path.join(tmp, "v." + e) for e in ("rc", "res", "c"))
     dll = os.path.join(tmp, "Quorvel.dll")  # the name its export directory records
     with open(rc, "w") as f:
-        f.write(VERSION_RC % blocks)
+        f.write(VERSION_RC % blocks + extra + "\n")
     with open(c, "w") as f:
         # The six exports, so that only the version resource sets it apart from a plugin.
         f.write("".join("__declspec(dllexport) int %s(void) { return 0; }\n" % name for name in pe.PLUGIN_EXPORTS))
@@ -148,6 +166,84 @@ def with_two_directories(genuine, other):
     end = bytearray(g_end)
     struct.pack_into("<I", end, 16, len(o_local) + len(g_local))  # the directory offset: OTHER's
     return o_local + g_local + o_dir + bytes(shifted) + bytes(end)
+
+
+def with_header(dll, **fields):
+    """The DLL with FILE_HEADER or OPTIONAL_HEADER fields set (Machine=..., DllCharacteristics=...),
+    its CheckSum made right again."""
+    image = pe.load(dll)
+    for name, value in fields.items():
+        header = image.FILE_HEADER if hasattr(image.FILE_HEADER, name) else image.OPTIONAL_HEADER
+        setattr(header, name, value)
+    image.OPTIONAL_HEADER.CheckSum = image.generate_checksum()
+    return bytes(image.write())
+
+
+def with_relocation_size(dll, size):
+    image = pe.pefile.PE(data=bytes(dll), fast_load=True)
+    image.OPTIONAL_HEADER.DATA_DIRECTORY[5].Size = size
+    image.OPTIONAL_HEADER.CheckSum = image.generate_checksum()
+    return bytes(image.write())
+
+
+def version_block_at(dll):
+    """Where the DLL's VS_VERSIONINFO block starts: six bytes before its key."""
+    return dll.index("VS_VERSION_INFO".encode("utf-16-le")) - 6
+
+
+def plugin_c(tmp, body="return 0;", prelude=""):
+    c = os.path.join(tmp, "p.c")
+    with open(c, "w") as f:
+        f.write(prelude + "".join("__declspec(dllexport) int %s(void) { %s }\n" % (n, body) for n in pe.PLUGIN_EXPORTS))
+    return c
+
+
+def dll_forwarding(tmp):
+    """An x64 DLL whose six plugin exports are forwarded to a DLL the zip does not hold."""
+    folder = os.path.join(tmp, "forwarding")
+    os.makedirs(folder, exist_ok=True)
+    c, d = os.path.join(folder, "p.c"), os.path.join(folder, "p.def")
+    with open(c, "w") as f:
+        f.write("int quorvel_stub(void) { return 0; }\n")
+    with open(d, "w") as f:
+        f.write("EXPORTS\n" + "".join("%s = Elsewhere.%s\n" % (n, n) for n in pe.PLUGIN_EXPORTS))
+    dll = os.path.join(folder, "Quorvel.dll")
+    subprocess.run(["x86_64-w64-mingw32-gcc-posix", "-shared", "-s", "-o", dll, c, d], check=True)
+    with open(dll, "rb") as f:
+        return with_checksum(f.read())
+
+
+def dll_delay_loading(tmp):
+    """An x64 plugin DLL that delay-loads Elsewhere.dll, through an import library of
+    MinGW-w64's dlltool, its delay-import directory set as the descriptor's place."""
+    folder = os.path.join(tmp, "delay")
+    os.makedirs(folder, exist_ok=True)
+    d, lib, dll = (os.path.join(folder, n) for n in ("e.def", "libe.a", "Quorvel.dll"))
+    with open(d, "w") as f:
+        f.write("LIBRARY Elsewhere.dll\nEXPORTS\nelsewhere\n")
+    subprocess.run(["x86_64-w64-mingw32-dlltool", "-d", d, "-y", lib], check=True)
+    c = plugin_c(folder, "return elsewhere();", "__declspec(dllimport) int elsewhere(void);\n")
+    subprocess.run(["x86_64-w64-mingw32-gcc-posix", "-shared", "-o", dll, c, lib], check=True)
+    symbols = subprocess.run(["x86_64-w64-mingw32-nm", dll], capture_output=True, text=True, check=True).stdout
+    address = next(int(l.split()[0], 16) for l in symbols.splitlines() if "__DELAY_IMPORT_DESCRIPTOR_" in l)
+    with open(dll, "rb") as f:
+        image = pe.pefile.PE(data=f.read())
+    directory = image.OPTIONAL_HEADER.DATA_DIRECTORY[13]
+    directory.VirtualAddress, directory.Size = address - image.OPTIONAL_HEADER.ImageBase, 32
+    return with_checksum(bytes(image.write()))
+
+
+def with_looping_resource(tmp):
+    """An x64 DLL with the release's version resource and an RCDATA resource whose type
+    entry, first at the root, points back at the root: Windows' search for RT_VERSION
+    never takes it; a reader that walks every entry meets a loop."""
+    dll = dll_with_versions(tmp, [("LANGUAGE 0x09, 0x01", 1, RC_VERSION)], extra='2 RCDATA { "x" }')
+    image = pe.load(dll)
+    root = image.DIRECTORY_ENTRY_RESOURCE
+    assert [e.id for e in root.entries] == [10, 16], [e.id for e in root.entries]
+    data = bytearray(dll)
+    struct.pack_into("<I", data, root.entries[0].struct.get_file_offset() + 4, 0x80000000)
+    return with_checksum(data)
 
 
 class Releases:
@@ -545,6 +641,148 @@ class CheckReleaseTest(unittest.TestCase):
                 self.assertLess(time.monotonic() - began, 5, out)
                 self.assertEqual((code, verdicts(out)), (1, (REFUSED, REFUSED)), out)
                 self.assertIn("is not a regular file", out)
+
+    def test_entries_and_dlls_as_the_editor_and_windows_read_them(self):
+        # Each case with the reader whose verdict it is held to: the list's validator (the
+        # list's verdict), the editor's JSON library, Windows' folder names and loader, or
+        # what the editor and the updater do with an address (ours). Each is answered within
+        # 5 s and 1 GiB, without a traceback.
+        r = self.r
+        x64, x86 = r.zip_path("x64"), r.zip_path("x86")
+        dll64, dll86, notices = r.dll("x64"), r.dll("x86"), r.notices()
+        entry_text = json.dumps(r.entry("x64"), indent=4)
+        base = r.entry("x64")["repository"].rsplit("/", 1)[0]
+        zip_name = os.path.basename(x64)
+
+        def zipped(dll, name="Quorvel.dll", files=None):
+            return r.zip([(name, dll)] + (notices if files is None else files))[0]
+
+        def beside(folder):
+            return list_of("x64", r.entry("x64"), dict(OTHER_PLUGIN, **{"folder-name": folder}))
+
+        def address(text):
+            return r.entry_for("x64", x64, repository=text)
+        signature = bytearray(dll64)
+        at = bytes(signature).index(struct.pack("<I", 0xFEEF04BD))
+        signature[at:at + 4] = bytes(4)
+        value_length = bytearray(dll64)
+        struct.pack_into("<H", value_length, version_block_at(dll64) + 2, 51)
+        looping = zipped(with_looping_resource(r.tmp))
+        relabelled_32 = zipped(with_header(dll86, Machine=0x8664))
+        relabelled_64 = zipped(with_header(dll64, Machine=0x14C))
+        arm_as_x64 = zipped(with_header(r.dll("arm64"), Machine=0x8664))
+        integrity = zipped(with_header(dll64, DllCharacteristics=dll_characteristics(dll64) | 0x80))
+        forwarding = zipped(dll_forwarding(r.tmp))
+        delay = zipped(dll_delay_loading(r.tmp))
+        lower = zipped(dll64, "quorvel.dll")
+        empty_license = zipped(dll64, files=[("LICENSE", b""), notices[1]])
+        relocations = zipped(with_relocation_size(dll64, 16_000_000))
+        huge_range = r.entry_for("x64", x64, npp_compatible_versions="[" + "1" * 100000 + "x")
+        editor, windows, loader, validator = ("the editor's JSON library", "Windows' folder names",
+                                              "Windows' loader", "the list's validator")
+        updater, resource = "the editor, libcurl and the updater", "GetFileVersionInfoW, under Wine"
+        CANNOT = "cannot tell"
+        cases = [
+            # name, held to, document, zip, arch, the list's verdict, ours, a text a FAIL line must hold
+            ("1e400 in another entry", editor,
+             json.dumps(list_of("x64", r.entry("x64"), dict(OTHER_PLUGIN, **{"x-size": "N"}))).replace('"N"', "1e400"),
+             x64, "x64", ACCEPTED, REFUSED, "number overflow parsing '1e400'"),
+            ("a homepage of 5", editor, r.entry_for("x64", x64, homepage=5), x64, "x64", ACCEPTED, REFUSED,
+             "homepage is number, not a string"),
+            ("a homepage of null", editor, entry_text.replace('"homepage": "https://github.com/quorvel/Quorvel"',
+                                                             '"homepage": null'), x64, "x64", ACCEPTED, REFUSED,
+             "homepage is null, not a string"),
+            ("a description of true", editor, r.entry_for("x64", x64, description=True), x64, "x64", REFUSED, REFUSED,
+             "description is boolean, not a string"),
+            ("another entry's folder Quorvel.", windows, beside("Quorvel."), x64, "x64", ACCEPTED, REFUSED,
+             "up to a NUL (it holds 2)"),
+            ("another entry's folder 'Quorvel '", windows, beside("Quorvel "), x64, "x64", ACCEPTED, REFUSED,
+             "up to a NUL (it holds 2)"),
+            ("another entry's folder Quorvel, NUL, x", windows, beside("Quorvel\0x"), x64, "x64", ACCEPTED, REFUSED,
+             "up to a NUL (it holds 2)"),
+            ("a TAB in the address", updater, address(base + "/a\tb/" + zip_name), x64, "x64", ACCEPTED, REFUSED,
+             "holds '\\t'"),
+            ("a line end in the address", updater, address(base + "/a\nb/" + zip_name), x64, "x64", ACCEPTED, REFUSED,
+             "holds '\\n'"),
+            ("blanks before the address", updater, address("  " + base + "/" + zip_name), x64, "x64", ACCEPTED, REFUSED,
+             "holds ' ' at 0"),
+            ("a space in the address", updater, address(base + "/a b/" + zip_name), x64, "x64", ACCEPTED, REFUSED,
+             "holds ' '"),
+            ("a quote in the address", updater, address(base + "/a'b/" + zip_name), x64, "x64", ACCEPTED, REFUSED,
+             "holds \"'\""),
+            ("a letter beyond ASCII in the address", updater, address(base + "/caf\u00e9/" + zip_name), x64, "x64",
+             ACCEPTED, REFUSED, "holds '\u00e9'"),
+            ("port 99999", updater, address(base.replace("github.com", "github.com:99999") + "/" + zip_name), x64, "x64",
+             ACCEPTED, REFUSED, "its port 99999 is not one from 1 to 65535"),
+            ("the fixed file info's signature zeroed", resource, r.entry_for("x64", zipped(with_checksum(signature))),
+             None, "x64", CANNOT, REFUSED, "the version resource is not in the form a resource compiler writes"),
+            ("a value length of 51", resource, r.entry_for("x64", zipped(with_checksum(value_length))), None, "x64",
+             CANNOT, REFUSED, "the version resource is not in the form a resource compiler writes"),
+            ("a resource directory entry that loops", resource, r.entry_for("x64", looping), looping, "x64", CANNOT,
+             REFUSED, "the version resource is not in the form a resource compiler writes"),
+            ("FORCE_INTEGRITY, unsigned", loader, r.entry_for("x64", integrity), integrity, "x64", ACCEPTED, REFUSED,
+             "FORCE_INTEGRITY"),
+            ("a PE32 image labelled AMD64", loader, r.entry_for("x64", relabelled_32), relabelled_32, "x64", ACCEPTED,
+             REFUSED, "its optional header is 0x10b (PE32), where an x64 image's is 0x20b"),
+            ("a PE32+ image labelled i386", loader, r.entry_for("x86", relabelled_64), relabelled_64, "x86", ACCEPTED,
+             REFUSED, "its optional header is 0x20b (PE32+), where an x86 image's is 0x10b"),
+            ("the arm64 DLL labelled AMD64", loader, r.entry_for("x64", arm_as_x64), arm_as_x64, "x64", ACCEPTED,
+             REFUSED, "the DLL is the x64 DLL releases.json records"),
+            ("six exports forwarded elsewhere", loader, r.entry_for("x64", forwarding), forwarding, "x64", REFUSED,
+             REFUSED, "it forwards exports elsewhere: beNotified"),
+            ("a DLL delay-loading one of another's", loader, r.entry_for("x64", delay), delay, "x64", REFUSED, REFUSED,
+             "it delay-loads DLLs that are not Windows' own: Elsewhere.dll"),
+            ("the DLL named quorvel.dll", loader, r.entry_for("x64", lower), lower, "x64", ACCEPTED, REFUSED,
+             "exactly 'Quorvel.dll'"),
+            ("an empty LICENSE", validator, r.entry_for("x64", empty_license), empty_license, "x64", ACCEPTED, REFUSED,
+             "the zip's LICENSE is the checkout's, byte for byte (0 bytes"),
+            ("npp-compatible-versions of 100,000 digits and a letter", validator, huge_range, x64, "x64", REFUSED,
+             REFUSED, "is a text of 100002 characters"),
+            ("a DLL whose relocations would take 16 MB", loader, r.entry_for("x64", relocations), relocations, "x64",
+             REFUSED, REFUSED, "its relocations take 16000000 bytes"),
+        ]
+        for name, held_to, document, zip_path, arch, list_verdict, our_verdict, fault in cases:
+            with self.subTest("%s (held to %s)" % (name, held_to)):
+                if zip_path is None:
+                    zip_path = self._zip_of(document)
+                text = document if isinstance(document, str) else json.dumps(document)
+                began = time.monotonic()
+                code, out = run_check_limited(r.write("list.json", text), zip_path, arch)
+                self.assertLess(time.monotonic() - began, 5, out[-2000:])
+                self.assertNotIn("Traceback", out)
+                if list_verdict == CANNOT:
+                    self.assertTrue(verdicts(out)[0].startswith("cannot tell what Windows reads"), out[-3000:])
+                    self.assertEqual(verdicts(out)[1], our_verdict, out[-3000:])
+                    self.assertEqual(code, 1)
+                    self.assertTrue(any(fault in l for l in out.splitlines() if ": FAIL: " in l), out[-3000:])
+                else:
+                    self.assert_verdicts(code, out, list_verdict, our_verdict, fault)
+        # check-dll.sh, the packaging gate, holds the DLLs to the same loader's view.
+        for name, dll, says in (("forwarded exports", dll_forwarding(r.tmp), "it forwards exports"),
+                                ("a delay-load of another's DLL", dll_delay_loading(r.tmp), "it delay-loads DLLs"),
+                                ("FORCE_INTEGRITY", with_header(dll64, DllCharacteristics=dll_characteristics(dll64)
+                                                                | 0x80), "FORCE_INTEGRITY")):
+            with self.subTest("check-dll.sh: " + name):
+                folder = os.path.join(r.tmp, "gate-%d" % len(name))
+                os.makedirs(folder, exist_ok=True)
+                path = os.path.join(folder, "Quorvel.dll")
+                with open(path, "wb") as f:
+                    f.write(dll)
+                result = subprocess.run(["bash", os.path.join(TOP, "tools", "release", "check-dll.sh"), path,
+                                         "x86_64", VERSION], capture_output=True, text=True)
+                self.assertEqual(result.returncode, 1, result.stdout)
+                self.assertIn("FAIL: " + says, result.stdout.replace("FAIL: it asks", "FAIL: FORCE_INTEGRITY it asks")
+                              if says == "FORCE_INTEGRITY" else result.stdout)
+
+    def _zip_of(self, entry):
+        """The zip an entry made with entry_for names, by its id."""
+        for name in os.listdir(self.r.tmp):
+            path = os.path.join(self.r.tmp, name)
+            if name.endswith(".zip") and os.path.isfile(path):
+                with open(path, "rb") as f:
+                    if hashlib.sha256(f.read()).hexdigest() == entry["id"]:
+                        return path
+        raise AssertionError("no zip for the entry")
 
     def test_compare_zip_says_only_where_a_zip_departs(self):
         # Of a zip that is not the release, compare-zip says that it differs and where it

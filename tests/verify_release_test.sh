@@ -99,16 +99,22 @@ else
   expect "a version not recorded yet is not vouched for by the record" "$out" \
     "$downloads/same/Quorvel-$version-x64.zip: it is no zip releases.json records"
 fi
+# Of a zip that is not the release, only that it differs and where it first departs.
 expect "the same files zipped otherwise" "$out" \
-  "$downloads/rezipped/Quorvel-$version-x64.zip: DIFFERS from the build of $short: the zip differs from byte"
-expect "a changed notice beside the same DLL" "$out" "holds a byte-identical Quorvel.dll, but not the build's LICENSE"
-expect "a changed header field" "$out" "(IMAGE_FILE_HEADER.TimeDateStamp)"
-expect "changed code" "$out" "(section .text)"
+  "$downloads/rezipped/Quorvel-$version-x64.zip: DIFFERS from the build of $short: it departs from it at byte"
+expect "a changed notice beside the same DLL" "$out" \
+  "$downloads/notice/Quorvel-$version-x64.zip: DIFFERS from the build of $short: it departs from it at byte"
+expect "a changed header field" "$out" \
+  "$downloads/header/Quorvel-$version-x64.zip: DIFFERS from the build of $short: it departs from it at byte 14, in the local header of entry 1 (Quorvel.dll), its CRC-32"
+expect "changed code" "$out" \
+  "$downloads/code/Quorvel-$version-x64.zip: DIFFERS from the build of $short: it departs from it at byte 14, in the local header of entry 1 (Quorvel.dll), its CRC-32"
 expect "a changed DLL after the genuine one, under another case" "$out" \
-  "$downloads/twins/Quorvel-$version-x64.zip: DIFFERS from the build of $short: it holds 2 entries that Windows unpacks as one Quorvel.dll: Quorvel.dll, QUORVEL.DLL"
+  "$downloads/twins/Quorvel-$version-x64.zip: DIFFERS from the build of $short: it departs from it at byte"
 expect "a genuine DLL after a changed one of the same name" "$out" \
-  "$downloads/shadowed/Quorvel-$version-x64.zip: DIFFERS from the build of $short: it holds 2 entries that Windows unpacks as one Quorvel.dll"
-expect "a renamed download, matched by its DLL's architecture" "$out" \
+  "$downloads/shadowed/Quorvel-$version-x64.zip: DIFFERS from the build of $short: it departs from it at byte 14"
+[ -z "$(grep -E 'holds|unpack|byte-identical' <<<"$(grep DIFFERS <<<"$out")")" ] && echo "ok: no claim of what a differing zip holds" \
+  || { echo "FAIL: a claim of what a differing zip holds in:"; grep DIFFERS <<<"$out"; fails=$((fails + 1)); }
+expect "a renamed download, matched by its bytes" "$out" \
   "$downloads/renamed/Quorvel-$version-x64 (1).zip: identical to the build of $short (as Quorvel-$version-x64.zip)"
 expect "each input by the path it was given" "$out" "$downloads/other/Quorvel-$version-x64.zip: identical"
 expect "a changed zip behind a link to build/" "$out" "$downloads/via-build/Quorvel-$version-x64.zip: DIFFERS"

@@ -99,12 +99,12 @@ class Report:
     def cannot_tell(self, text):
         """A list's check whose answer depends on what the project cannot read as Windows does."""
         self.unknown.append(text)
-        print("list's check: CANNOT TELL: %s" % text)
+        print("list's check: CANNOT TELL what Windows reads: %s" % text)
 
     def list_verdict(self):
         if self.refused["list"]:
             return "refused"
-        return "cannot tell (%s)" % self.unknown[0] if self.unknown else "accepted"
+        return "cannot tell what Windows reads (%s)" % self.unknown[0] if self.unknown else "accepted"
 
 
 def read_document(r, list_path):
@@ -185,13 +185,15 @@ def our_entries(r, document, arch):
     if not whole_list:
         return [(0, document)] if isinstance(document, dict) else None
     entries = document["npp-plugins"] if isinstance(document["npp-plugins"], list) else []
-    # Every entry whose folder Windows takes for ours is ours to check.
-    ours = [(k, e) for k, e in enumerate(entries) if isinstance(e, dict) and isinstance(e.get("folder-name"), str)
-            and windows_name(e["folder-name"]) == FOLDER.lower()]
+    named = [(k, e) for k, e in enumerate(entries) if isinstance(e, dict) and isinstance(e.get("folder-name"), str)]
+    # The entries the validator checks against this zip: ours in any case.
+    ours = [(k, e) for k, e in named if e["folder-name"].lower() == FOLDER.lower()]
+    # Every entry whose folder Windows takes for ours would unpack over it.
+    same_folder = [k for k, e in named if windows_name(e["folder-name"]) == FOLDER.lower()]
     r.line("ours", document.get("arch") == LIST_ARCH[arch],
            "the list is for arch %r, %s's is %r" % (document.get("arch"), arch, LIST_ARCH[arch]))
-    r.line("ours", len(ours) <= 1, "the list holds one entry for the folder %s as Windows names folders: in any "
-           "case, without trailing dots or spaces, up to a NUL (it holds %d)" % (FOLDER, len(ours)))
+    r.line("ours", len(same_folder) <= 1, "the list holds one entry for the folder %s as Windows names folders: in "
+           "any case, without trailing dots or spaces, up to a NUL (it holds %d)" % (FOLDER, len(same_folder)))
     if not ours:
         r.line("list", False, "the list has no entry with the folder-name %s" % FOLDER)
         return None
@@ -329,8 +331,8 @@ def check_dll(r, found, dll, entry, arch, user):
     r.line("ours", len(versions) <= 1, "the version resource's languages agree (%s); Windows reads %s" % (
         ", ".join("0x%04x: %s" % (lang, v) for lang, v in languages) or "none", file_version), "languages")
     version = entry.get("version")
-    if file_version is None and why_none.startswith("cannot tell"):
-        r.cannot_tell("%s: %s" % (found, why_none))
+    if file_version is None and why_none.startswith(pe.CANNOT_TELL):
+        r.cannot_tell("%s: %s" % (found, why_none[len(pe.CANNOT_TELL):]))
         r.line("ours", False, "%s: the version resource is not in the form a resource compiler writes" % found)
     elif file_version is None:
         r.line("list", False, "%s: %s" % (found, why_none))

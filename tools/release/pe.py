@@ -154,6 +154,9 @@ def _fixed_file_version(block):
     return "%d.%d.%d.%d" % (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
 
 
+CANNOT_TELL = "cannot tell what Windows reads: "
+
+
 def version_reading(pe, user=EN_US):
     """What GetFileVersionInfo reads as FILEVERSION, as (version, None); (None, why) where
     it surely reads none; (None, "cannot tell ...") where the resource is there but not in
@@ -162,10 +165,10 @@ def version_reading(pe, user=EN_US):
     found = file_version(pe, user)
     odd = [w for w in pe.get_warnings() if "esource" in w]
     if odd:
-        return None, "cannot tell what Windows reads: the resource directory is malformed (%s)" % odd[0][:120]
+        return None, CANNOT_TELL + "the resource directory is malformed (%s)" % odd[0][:120]
     short = _short_directory(pe)
     if short is not None:
-        return None, "cannot tell what Windows reads: %s" % short
+        return None, CANNOT_TELL + "%s" % short
     name_entry = _version_entry(pe)
     if name_entry is None:
         return None, "there is no version resource that GetFileVersionInfo reads (RT_VERSION 1)"
@@ -174,9 +177,9 @@ def version_reading(pe, user=EN_US):
         block = pe.get_data(data.struct.OffsetToData, data.struct.Size) if data is not None else b""
         form = _block_form(block)
         if form is not None:
-            return None, "cannot tell what Windows reads: the version resource of language 0x%04x %s" % (
+            return None, CANNOT_TELL + "the version resource of language 0x%04x %s" % (
                 lang.id, form)
-    return (found, None) if found is not None else (None, "cannot tell what Windows reads of the version resource")
+    return (found, None) if found is not None else (None, CANNOT_TELL + "the version resource")
 
 
 def _short_directory(pe):
