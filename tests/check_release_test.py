@@ -807,14 +807,14 @@ class CheckReleaseTest(unittest.TestCase):
              % hashlib.sha256(release).hexdigest()),
             ("the release renamed", release, "Quorvel (1).zip", "identical to the build of test (as %s)" % name),
             ("two central directories, another DLL behind the end record's offset",
-             with_two_directories(release, other), name, "DIFFERS from the build of test: it departs from it at byte"),
+             with_two_directories(release, other), name, "DIFFERS from the build of test: it departs from the build's zip at byte"),
             ("a byte of the DLL's packed data", bytes(changed_dll), name,
-             "it departs from it at byte %d, in the packed data of entry 1 (Quorvel.dll) of the build's zip" % (
+             "it departs from the build's zip at byte %d, in the build's packed data of entry 1 (Quorvel.dll)" % (
                  local + 40)),
             ("an extra field in the DLL's local header", bytes(extra_in_header), name,
-             "it departs from it at byte 28, in the local header of entry 1 (Quorvel.dll), its extra length"),
-            ("bytes after the end record", release + b"more", name, "it holds 4 bytes more, after the build's end record"),
-            ("cut short", release[:-10], name, "it ends at byte %d, inside the end record" % (len(release) - 10)),
+             "it departs from the build's zip at byte 28, in the build's local header of entry 1 (Quorvel.dll), its extra length"),
+            ("bytes after the end record", release + b"more", name, "it has 4 bytes more, after the build's end record"),
+            ("cut short", release[:-10], name, "it ends at byte %d, in the build's end record" % (len(release) - 10)),
             ("one entry of 17 MB, renamed", big, "big.zip", "its name is none of the build's zips"),
             ("five of 15 MB, renamed", many, "many.zip", "its name is none of the build's zips"),
         ]
@@ -830,7 +830,7 @@ class CheckReleaseTest(unittest.TestCase):
                 self.assertIn(says, result.stdout)
                 for claim in ("holds", "unpack", "byte-identical"):
                     if "identical" not in says:
-                        self.assertNotIn(claim, result.stdout.replace("it holds 4 bytes more", ""), what)
+                        self.assertNotIn(claim, result.stdout, what)
 
     def test_what_cannot_be_read_is_refused_by_both(self):
         r = self.r

@@ -101,17 +101,17 @@ else
 fi
 # Of a zip that is not the release, only that it differs and where it first departs.
 expect "the same files zipped otherwise" "$out" \
-  "$downloads/rezipped/Quorvel-$version-x64.zip: DIFFERS from the build of $short: it departs from it at byte"
+  "$downloads/rezipped/Quorvel-$version-x64.zip: DIFFERS from the build of $short: it departs from the build's zip at byte"
 expect "a changed notice beside the same DLL" "$out" \
-  "$downloads/notice/Quorvel-$version-x64.zip: DIFFERS from the build of $short: it departs from it at byte"
+  "$downloads/notice/Quorvel-$version-x64.zip: DIFFERS from the build of $short: it departs from the build's zip at byte"
 expect "a changed header field" "$out" \
-  "$downloads/header/Quorvel-$version-x64.zip: DIFFERS from the build of $short: it departs from it at byte 14, in the local header of entry 1 (Quorvel.dll), its CRC-32"
+  "$downloads/header/Quorvel-$version-x64.zip: DIFFERS from the build of $short: it departs from the build's zip at byte 14, in the build's local header of entry 1 (Quorvel.dll), its CRC-32"
 expect "changed code" "$out" \
-  "$downloads/code/Quorvel-$version-x64.zip: DIFFERS from the build of $short: it departs from it at byte 14, in the local header of entry 1 (Quorvel.dll), its CRC-32"
+  "$downloads/code/Quorvel-$version-x64.zip: DIFFERS from the build of $short: it departs from the build's zip at byte 14, in the build's local header of entry 1 (Quorvel.dll), its CRC-32"
 expect "a changed DLL after the genuine one, under another case" "$out" \
-  "$downloads/twins/Quorvel-$version-x64.zip: DIFFERS from the build of $short: it departs from it at byte"
+  "$downloads/twins/Quorvel-$version-x64.zip: DIFFERS from the build of $short: it departs from the build's zip at byte"
 expect "a genuine DLL after a changed one of the same name" "$out" \
-  "$downloads/shadowed/Quorvel-$version-x64.zip: DIFFERS from the build of $short: it departs from it at byte 14"
+  "$downloads/shadowed/Quorvel-$version-x64.zip: DIFFERS from the build of $short: it departs from the build's zip at byte 14"
 [ -z "$(grep -E 'holds|unpack|byte-identical' <<<"$(grep DIFFERS <<<"$out")")" ] && echo "ok: no claim of what a differing zip holds" \
   || { echo "FAIL: a claim of what a differing zip holds in:"; grep DIFFERS <<<"$out"; fails=$((fails + 1)); }
 expect "a renamed download, matched by its bytes" "$out" \

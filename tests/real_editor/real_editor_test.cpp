@@ -831,8 +831,9 @@ bool openFromElsewhere(const std::wstring& file) {
 }
 
 // The biggest tables take seconds in the editor, a fragment being a round trip through the
-// editor and Wine: 75 x 75 is 17,027 of them.
-constexpr int kLongSide = 75;
+// editor and Wine: 100 x 100 is 30,202 of them. 75 x 75 once took only 5.4 s here, too short
+// to show that the editor never goes 5 s without retrieving a message.
+constexpr int kLongSide = 100;
 bool longTablesHere() { return architecture != "arm64" && release == "8.9.7"; }
 constexpr const char* kLongTablesElsewhere =
     "tables of seconds run in the current release on x86 and x64: emulated ARM64 would take minutes for one, and "
@@ -865,8 +866,12 @@ TEST_F(FirstEditor, ALongTableKeepsTheEditorAnsweringAndShowsItsProgress) {
     // Keys typed now wait for the table: Space on the focused Create would start another.
     real_editor::pressKey(VK_SPACE);
     EXPECT_TRUE(::IsWindow(t) && ::IsWindowVisible(bar)) << "the table is still going in";
-    ASSERT_TRUE(waitFor([t] { return !::IsWindow(t); }, 4 * real_editor::kPatience))
-        << "wait 'the table is whole' ran out";
+    // However long the table takes on a busy machine, the bar moves on within seconds.
+    for (LRESULT shown = -1; ::IsWindow(t);) {
+        ASSERT_TRUE(waitFor([t, bar, shown] { return !::IsWindow(t) || editor->send(bar, PBM_GETPOS) > shown; }))
+            << "wait 'the bar moves on from " << shown << "' ran out";
+        if (::IsWindow(t)) shown = editor->send(bar, PBM_GETPOS);
+    }
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
     watch.finish();
     std::printf("a %d x %d table took %lld ms; IsHungAppWindow TRUE in %d of %d samples\n", kLongSide, kLongSide,

@@ -17,13 +17,19 @@ folder-name is Quorvel in any case:
   - the entry's version, padded with ".0" to four parts, is the DLL's FILEVERSION as
     GetFileVersionInfo reads it for the user language given (default 0x0409, en-US).
 
-Beyond the list's checks, ours: the file is read as strictly as the editor's parser reads
-a list; the list is ARCH's and holds one entry for the folder; its folder-name is Quorvel
-exactly; the repository's last path segment names the zip; the zip is byte for byte the
-one package.py writes for its entries, and they are exactly Quorvel.dll, LICENSE and
-THIRD-PARTY-NOTICES; the DLL holds all its sections, has a right CheckSum, one
-FILEVERSION in every language, ARCH's machine, the DLL flag, the six plugin exports and
-only Windows' own imports. Only regular files are read, each under a cap.
+Beyond the list's checks, ours: the editor's own JSON library (nlohmann's json, in
+list_reader.cpp) takes the list and does not skip the entry; the file is as strict as our
+entries are written; the list is ARCH's and holds one entry for the folder as Windows names
+folders; its folder-name is Quorvel exactly; the repository is an address as package.py
+writes one and its last path segment names the zip; the zip is byte for byte the one
+package.py writes for its entries, and they are exactly Quorvel.dll, LICENSE and
+THIRD-PARTY-NOTICES, the notices the checkout's; the DLL holds all its sections, has a right
+CheckSum, one FILEVERSION in every language, ARCH's machine and header, the DLL flag, the
+six plugin exports, none forwarded, only Windows' own imports and delay-loads, no
+FORCE_INTEGRITY, the name Quorvel.dll, and, for a recorded version, the recorded bytes.
+Where the version resource is malformed in a way whose reading cannot be told, the list's
+verdict says "cannot tell what Windows reads". Only regular files are read, each under a
+cap; every pattern runs on capped text; the PE parsing is capped.
 """
 import collections
 import hashlib

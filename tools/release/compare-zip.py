@@ -24,10 +24,12 @@ def departure(theirs, ours):
     """Where THEIRS first departs from OURS, the build's zip, in words."""
     at = zipform.first_difference(theirs, ours)
     if at == len(ours):
-        return "it holds %d bytes more, after the build's end record" % (len(theirs) - len(ours))
+        return "it has %d bytes more, after the build's end record" % (len(theirs) - len(ours))
+    part = zipform.describe(ours, at)
+    part = "the build's " + part[4:] if part.startswith("the ") else part
     if at == len(theirs):
-        return "it ends at byte %d, inside %s of the build's zip" % (at, zipform.describe(ours, at))
-    return "it departs from it at byte %d, in %s of the build's zip" % (at, zipform.describe(ours, at))
+        return "it ends at byte %d, in %s" % (at, part)
+    return "it departs from the build's zip at byte %d, in %s" % (at, part)
 
 
 def verdict(published, dist, label, shown):
