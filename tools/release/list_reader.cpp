@@ -1,6 +1,5 @@
-// list_reader FILE (or - for the standard input): reads a plugin list, or one entry of it, with nlohmann's json, the library
-// Notepad++ reads its plugin lists with, and prints in one line of JSON what the editor would
-// take from it:
+// list_reader FILE (or - for the standard input): reads a plugin list, or one entry of it, with nlohmann's json, the
+// library Notepad++ reads its plugin lists with, and prints in one line of JSON what the editor would take from it:
 //   {"parsed": false, "error": "..."}  the parser refuses the whole text;
 //   {"parsed": true, "whole-list": B, "entries": [...]}  one record an entry, in order, each
 //   {"folder-name": "..."} when every field the editor reads as a string is one, else
