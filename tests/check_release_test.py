@@ -40,8 +40,8 @@ ACCEPTED, REFUSED = "accepted", "refused"
 
 
 def run_check(document_path, zip_path, arch):
-    result = subprocess.run([sys.executable, CHECK, document_path, zip_path, arch], capture_output=True, text=True)
-    return result.returncode, result.stdout + result.stderr
+    """check-release.py, within 1 GiB of address space: no input may need more."""
+    return run_check_limited(document_path, zip_path, arch)
 
 
 def run_check_limited(document_path, zip_path, arch):
