@@ -40,12 +40,8 @@ ACCEPTED, REFUSED = "accepted", "refused"
 
 
 def run_check(document_path, zip_path, arch):
-    """check-release.py, within 1 GiB of address space: no input may need more."""
-    return run_check_limited(document_path, zip_path, arch)
-
-
-def run_check_limited(document_path, zip_path, arch):
-    """run_check within 1 GiB of address space and a deadline of 10 s (the test holds it to 5)."""
+    """check-release.py within 1 GiB of address space, no input may need more, and a deadline
+    of 10 s (the tests hold the hostile inputs to 5)."""
     import resource
 
     def limit():
@@ -747,7 +743,7 @@ class CheckReleaseTest(unittest.TestCase):
                     zip_path = self._zip_of(document)
                 text = document if isinstance(document, str) else json.dumps(document)
                 began = time.monotonic()
-                code, out = run_check_limited(r.write("list.json", text), zip_path, arch)
+                code, out = run_check(r.write("list.json", text), zip_path, arch)
                 self.assertLess(time.monotonic() - began, 5, out[-2000:])
                 self.assertNotIn("Traceback", out)
                 if list_verdict == CANNOT:

@@ -203,6 +203,33 @@ protected:
         if (box != nullptr) expected.insert(box);
         return box;
     }
+    // Settings > Preferences..., expected from now on; nullptr when it did not show.
+    static HWND openPreferences(int command) {
+        anticipate(L"Preferences");
+        ::PostMessageW(editor->main(), WM_COMMAND, static_cast<WPARAM>(command), 0);
+        HWND dialog = nullptr;
+        waitFor([&dialog] {
+            const auto found = windows(L"Preferences");
+            dialog = found.empty() ? nullptr : found.front();
+            return dialog != nullptr;
+        });
+        if (dialog != nullptr) expected.insert(dialog);
+        return dialog;
+    }
+    static void closePreferences(HWND dialog) {
+        ::PostMessageW(dialog, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(waitFor([dialog] { return !::IsWindowVisible(dialog); })) << "wait 'Preferences closes' ran out";
+    }
+    // The window as the screen shows it: dark, or light.
+    static void expectShade(HWND window, bool dark, const std::string& what) {
+        const double share = real_editor::settledDarkShare(window);
+        ASSERT_GE(share, 0.0) << "the screen could not be read for " << what;
+        if (dark) {
+            EXPECT_GT(share, 0.6) << what << " is dark";
+        } else {
+            EXPECT_LT(share, 0.2) << what << " is light";
+        }
+    }
     static void click(HWND window, int button) { ::PostMessageW(::GetDlgItem(window, button), BM_CLICK, 0, 0); }
     static bool gone(HWND window) {
         return waitFor([window] { return !::IsWindow(window); });
@@ -234,13 +261,7 @@ protected:
         for (const auto& [command, title] : {std::pair{L"Create Table", L"Table"}, {L"About", L"About"}}) {
             const HWND w = open(command, title);
             ASSERT_NE(w, nullptr);
-            const double share = real_editor::settledDarkShare(w);
-            ASSERT_GE(share, 0.0) << "the screen could not be read for " << narrow(title);
-            if (windowsDark) {
-                EXPECT_GT(share, 0.6) << narrow(title) << " is dark";
-            } else {
-                EXPECT_LT(share, 0.2) << narrow(title) << " is light";
-            }
+            ASSERT_NO_FATAL_FAILURE(expectShade(w, windowsDark, narrow(title)));
             // The progress bar, which the editor does not theme, as a long table shows it: a
             // tenth filled, the rest its track, in the window's theme.
             if (const HWND bar = real_editor::findDescendant(w, kProgressBar)) {
@@ -473,15 +494,8 @@ TEST_F(FirstEditor, VirtualSpaceTheTableLandsWhole) {
             editor->sendView(0, SCI_SETVIRTUALSPACEOPTIONS, on ? (plain | SCVS_USERACCESSIBLE) : plain);
             return;
         }
-        anticipate(L"Preferences");
-        ::PostMessageW(editor->main(), WM_COMMAND, static_cast<WPARAM>(preferences), 0);
-        HWND dialog = nullptr;
-        ASSERT_TRUE(waitFor([&dialog] {
-            const auto found = windows(L"Preferences");
-            dialog = found.empty() ? nullptr : found.front();
-            return dialog != nullptr;
-        })) << "wait 'the Preferences window' ran out";
-        expected.insert(dialog);
+        const HWND dialog = openPreferences(preferences);
+        ASSERT_NE(dialog, nullptr) << "wait 'the Preferences window' ran out";
         const HWND box = real_editor::findDescendant(dialog, 6245);
         ASSERT_NE(box, nullptr) << "Enable virtual space";
         EXPECT_EQ(windowText(box), L"Enable virtual space");
@@ -489,8 +503,7 @@ TEST_F(FirstEditor, VirtualSpaceTheTableLandsWhole) {
         ::PostMessageW(box, BM_CLICK, 0, 0);
         EXPECT_TRUE(waitFor([before] { return editor->sendView(0, SCI_GETVIRTUALSPACEOPTIONS) != before; }))
             << "wait 'the option reaches the view' ran out";
-        ::PostMessageW(dialog, WM_CLOSE, 0, 0);
-        EXPECT_TRUE(waitFor([dialog] { return !::IsWindowVisible(dialog); })) << "wait 'Preferences closes' ran out";
+        closePreferences(dialog);
     };
     const auto on = [] { return (editor->sendView(0, SCI_GETVIRTUALSPACEOPTIONS) & SCVS_USERACCESSIBLE) != 0; };
     ASSERT_FALSE(on()) << "virtual space is off to begin with";
@@ -736,15 +749,8 @@ TEST_F(FirstEditor, WindowsFollowADarkModeSwitchedWhileTheyAreOpen) {
     const HWND a = open(L"About", L"About");
     ASSERT_NE(t, nullptr);
     ASSERT_NE(a, nullptr);
-    anticipate(L"Preferences");
-    ::PostMessageW(editor->main(), WM_COMMAND, static_cast<WPARAM>(preferences), 0);
-    HWND dialog = nullptr;
-    ASSERT_TRUE(waitFor([&dialog] {
-        const auto found = windows(L"Preferences");
-        dialog = found.empty() ? nullptr : found.front();
-        return dialog != nullptr;
-    })) << "wait 'the Preferences window' ran out";
-    expected.insert(dialog);
+    const HWND dialog = openPreferences(preferences);
+    ASSERT_NE(dialog, nullptr) << "wait 'the Preferences window' ran out";
     const auto isDark = [] { return editor->send(editor->main(), NPPM_ISDARKMODEENABLED) != 0; };
     const bool startedDark = isDark();
     const auto switchTo = [&](bool dark) {
@@ -755,13 +761,7 @@ TEST_F(FirstEditor, WindowsFollowADarkModeSwitchedWhileTheyAreOpen) {
         ASSERT_TRUE(waitFor([&isDark, dark] { return isDark() == dark; })) << "wait 'the editor switches' ran out";
         ASSERT_GE(editor->settle(), 0) << "wait 'the editor is done switching' ran out";
         for (const HWND w : {t, a}) {
-            const double share = real_editor::settledDarkShare(w);
-            ASSERT_GE(share, 0.0) << "the screen could not be read";
-            if (dark && themesPluginWindowsWhenSwitched()) {
-                EXPECT_GT(share, 0.6) << narrow(windowText(w)) << " is dark";
-            } else {
-                EXPECT_LT(share, 0.2) << narrow(windowText(w)) << " is light";
-            }
+            ASSERT_NO_FATAL_FAILURE(expectShade(w, dark && themesPluginWindowsWhenSwitched(), narrow(windowText(w))));
         }
     };
     for (const bool dark : {!startedDark, startedDark}) {
@@ -769,8 +769,7 @@ TEST_F(FirstEditor, WindowsFollowADarkModeSwitchedWhileTheyAreOpen) {
         switchTo(dark);
     }
     EXPECT_EQ(isDark(), startedDark) << "the editor is left as it started";
-    ::PostMessageW(dialog, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(waitFor([dialog] { return !::IsWindowVisible(dialog); })) << "wait 'Preferences closes' ran out";
+    closePreferences(dialog);
 }
 
 // Alt+F4 and the close box close each window, and write nothing.

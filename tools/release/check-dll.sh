@@ -21,7 +21,7 @@ if grep -q "Machine: $machine " <<<"$dump"; then echo "ok: $machine"; else echo 
 system='^(KERNEL32|USER32|GDI32|COMCTL32|SHELL32|ADVAPI32|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\.dll$'
 while read -r name; do
   if grep -Eiq "$system" <<<"$name"; then echo "ok: imports $name"; else echo "FAIL: imports $name"; fail=1; fi
-done < <(awk '/^(Delay)?Import \{/ {on=1; next} on && /^  Name: / {print $2; on=0}' <<<"$dump")
+done < <(awk '/^Import \{/ {on=1; next} on && /^  Name: / {print $2; on=0}' <<<"$dump")
 if [ "$(basename "$dll")" = Quorvel.dll ]; then echo "ok: named Quorvel.dll"; else echo "FAIL: named $(basename "$dll"), not Quorvel.dll"; fail=1; fi
 loader=$(/usr/bin/python3 "$here/pe.py" loader "$dll") || fail=1
 echo "$loader"

@@ -226,9 +226,8 @@ ADDRESS = re.compile(r"https?://([A-Za-z0-9.-]+)(?::([0-9]{1,5}))?((?:/(?:[A-Za-
 
 
 def address_problem(text):
-    """Why TEXT is not an address of the form package.py writes, or None."""
-    if len(text) > TEXT_LIMIT:
-        return "it is %d characters long" % len(text)
+    """Why TEXT (no longer than TEXT_LIMIT: our_entries refused longer texts) is not an address
+    of the form package.py writes, or None."""
     bad = next((c for c in text if not 0x21 <= ord(c) <= 0x7E or c in "\"'<>\\^`{|}"), None)
     if bad is not None:
         return "it holds %r at %d, which an address of ours never holds unescaped" % (bad, text.index(bad))

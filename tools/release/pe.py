@@ -59,12 +59,11 @@ def load(data):
 
 
 def _resource_entry_count(image):
-    root = getattr(image, "DIRECTORY_ENTRY_RESOURCE", None)
-    count, stack = 0, [root] if root is not None else []
-    while stack and count <= RESOURCE_ENTRIES_LIMIT:
-        directory = stack.pop()
+    count = 0
+    for directory in _resource_directories(image):
         count += len(directory.entries)
-        stack.extend(e.directory for e in directory.entries if hasattr(e, "directory"))
+        if count > RESOURCE_ENTRIES_LIMIT:
+            break
     return count
 
 
@@ -185,15 +184,11 @@ def version_reading(pe, user=EN_US):
 def _short_directory(pe):
     """A resource directory of which fewer entries could be read than it lists (pefile stops
     at an entry that loops back, or runs out of the file), in words, or None."""
-    root = getattr(pe, "DIRECTORY_ENTRY_RESOURCE", None)
-    stack = [root] if root is not None else []
-    while stack:
-        directory = stack.pop()
+    for directory in _resource_directories(pe):
         listed = directory.struct.NumberOfNamedEntries + directory.struct.NumberOfIdEntries
         if len(directory.entries) < listed:
             return "the resource directory at 0x%x lists %d entries, of which %d can be read (one loops or is cut)" % (
                 directory.struct.get_file_offset(), listed, len(directory.entries))
-        stack.extend(e.directory for e in directory.entries if hasattr(e, "directory"))
     return None
 
 
@@ -249,8 +244,8 @@ def exports(pe):
 
 
 def imports(pe):
-    """The DLLs it imports from, in the file's order, delay-loaded ones included."""
-    return [d.dll.decode("ascii", "replace") for d in getattr(pe, "DIRECTORY_ENTRY_IMPORT", [])] + delay_loads(pe)
+    """The DLLs it imports from, in the file's order (delay-loads: loader_problems)."""
+    return [d.dll.decode("ascii", "replace") for d in getattr(pe, "DIRECTORY_ENTRY_IMPORT", [])]
 
 
 def delay_loads(pe):
@@ -299,11 +294,14 @@ def raw_data_missing(pe, size):
             if s.SizeOfRawData and s.PointerToRawData + s.SizeOfRawData > size]
 
 
-def _resource_directories(directory):
-    yield directory.struct
-    for entry in directory.entries:
-        if hasattr(entry, "directory"):
-            yield from _resource_directories(entry.directory)
+def _resource_directories(pe):
+    """Every resource directory pefile read, root first, depth first, without recursion."""
+    root = getattr(pe, "DIRECTORY_ENTRY_RESOURCE", None)
+    stack = [root] if root is not None else []
+    while stack:
+        directory = stack.pop()
+        yield directory
+        stack.extend(reversed([e.directory for e in directory.entries if hasattr(e, "directory")]))
 
 
 def time_stamped(pe):
@@ -311,9 +309,9 @@ def time_stamped(pe):
     found = [("TimeDateStamp", pe.FILE_HEADER)]
     if hasattr(pe, "DIRECTORY_ENTRY_EXPORT"):
         found.append(("export directory TimeDateStamp", pe.DIRECTORY_ENTRY_EXPORT.struct))
-    if hasattr(pe, "DIRECTORY_ENTRY_RESOURCE"):
-        for s in _resource_directories(pe.DIRECTORY_ENTRY_RESOURCE):
-            found.append(("resource directory TimeDateStamp (at 0x%x)" % s.get_file_offset(), s))
+    for directory in _resource_directories(pe):
+        s = directory.struct
+        found.append(("resource directory TimeDateStamp (at 0x%x)" % s.get_file_offset(), s))
     for i, d in enumerate(getattr(pe, "DIRECTORY_ENTRY_DEBUG", [])):
         found.append(("debug directory entry %d TimeDateStamp" % i, d.struct))
     return found
